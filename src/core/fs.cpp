@@ -1,0 +1,27 @@
+#include "fs.h"
+
+namespace core {
+namespace {
+FileSystem*& Installed() {
+    static FileSystem* fs = nullptr;
+    return fs;
+}
+} // namespace
+
+FileSystem& Fs() {
+    if (Installed() == nullptr) {
+        static const std::unique_ptr<FileSystem> platform = MakePlatformFileSystem();
+        return *platform;
+    }
+    return *Installed();
+}
+
+ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(Installed()) {
+    Installed() = &fs;
+}
+
+ScopedFileSystem::~ScopedFileSystem() {
+    Installed() = previous_;
+}
+
+} // namespace core

@@ -1,0 +1,36 @@
+#include "hooks.h"
+
+#include <utility>
+
+namespace core {
+namespace {
+MessageHook& MessageHookSlot() {
+    static MessageHook hook;
+    return hook;
+}
+YieldHook& YieldHookSlot() {
+    static YieldHook hook;
+    return hook;
+}
+} // namespace
+
+void SetMessageHook(MessageHook hook) {
+    MessageHookSlot() = std::move(hook);
+}
+
+void SetYieldHook(YieldHook hook) {
+    YieldHookSlot() = std::move(hook);
+}
+
+MessageResult ShowMessage(MessageKind kind, const std::string& text, MessageButtons buttons) {
+    const auto& hook = MessageHookSlot();
+    return hook ? hook(kind, text, buttons) : MessageResult::Cancel;
+}
+
+void Yield() {
+    if (const auto& hook = YieldHookSlot()) {
+        hook();
+    }
+}
+
+} // namespace core

@@ -1,0 +1,140 @@
+#include "names.h"
+
+#include "text.h"
+
+namespace core {
+namespace {
+
+bool MatchesPattern(std::string_view name, std::string_view pattern) {
+    // Iterative wildcard match with one back-tracking point for the last '*'.
+    std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
+    while (n < name.size()) {
+        if (p < pattern.size() &&
+            (pattern[p] == '?' || FoldAsciiCase(pattern[p]) == FoldAsciiCase(name[n]))) {
+            ++n;
+            ++p;
+        } else if (p < pattern.size() && pattern[p] == '*') {
+            starP = p++;
+            starN = n;
+        } else if (starP != std::string_view::npos) {
+            p = starP + 1;
+            n = ++starN;
+        } else {
+            return false;
+        }
+    }
+    while (p < pattern.size() && pattern[p] == '*') {
+        ++p;
+    }
+    return p == pattern.size();
+}
+
+std::string_view ExtensionOf(std::string_view name) {
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
+} // namespace
+
+std::string FolderOfExecutable(std::string_view executablePath) {
+    const auto cut = executablePath.find_last_of(
+#ifdef _WIN32
+        "\\/:"
+#else
+        "/"
+#endif
+    );
+    std::string folder(cut == std::string_view::npos ? std::string_view{}
+                                                     : executablePath.substr(0, cut + 1));
+    if (folder.empty() || folder.back() != kSeparator) {
+        folder += kSeparator;
+    }
+    return folder;
+}
+
+bool MatchesMask(std::string_view name, std::string_view mask) {
+    if (mask.empty()) {
+        return true;
+    }
+    std::size_t start = 0;
+    while (start <= mask.size()) {
+        auto end = mask.find(';', start);
+        if (end == std::string_view::npos) {
+            end = mask.size();
+        }
+        const auto pattern = mask.substr(start, end - start);
+        if (!pattern.empty() && MatchesPattern(name, pattern)) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
+std::string SavegameFileName(int slot) {
+    return "savegame." + std::to_string(slot);
+}
+
+std::optional<int> SavegameSlotOf(std::string_view name) {
+    if (name.size() < 8 || !EqualsIgnoringAsciiCase(name.substr(0, 8), "savegame")) {
+        return std::nullopt;
+    }
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos) {
+        return std::nullopt;
+    }
+    const auto ext = name.substr(dot + 1);
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        if (ext == std::to_string(slot)) {
+            return slot;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string PadNumberText(std::string_view digits) {
+    std::string text(digits);
+    if (text.size() < 3) {
+        text.insert(0, 3 - text.size(), '0');
+    }
+    return text;
+}
+
+std::string SaveNumberText(std::uint16_t saveNumber) {
+    return PadNumberText(std::to_string(saveNumber));
+}
+
+std::string MakeArchiveFileName(std::string_view description, std::string_view numberText) {
+    std::string name(description);
+    name += '.';
+    name += numberText;
+    return name;
+}
+
+std::string ArchiveEntryFromFileName(std::string_view fileName) {
+    const auto dot = fileName.rfind('.');
+    const auto stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);
+    std::string entry(ExtensionOf(fileName));
+    entry += ' ';
+    entry += stem;
+    return entry;
+}
+
+std::string_view NumberPart(std::string_view entry) {
+    return entry.substr(0, entry.find(' '));
+}
+
+std::string_view DescriptionPart(std::string_view entry) {
+    const auto blank = entry.find(' ');
+    return blank == std::string_view::npos ? std::string_view{} : entry.substr(blank + 1);
+}
+
+std::string ArchiveFileNameFromEntry(std::string_view entry) {
+    const auto number = NumberPart(entry);
+    if (number.empty()) {
+        return std::string(DescriptionPart(entry));
+    }
+    return MakeArchiveFileName(DescriptionPart(entry), number);
+}
+
+} // namespace core

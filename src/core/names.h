@@ -1,0 +1,54 @@
+#pragma once
+// Folders and every naming rule of the game folder and of the archives.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+#ifdef _WIN32
+inline constexpr char kSeparator = '\\';
+#else
+inline constexpr char kSeparator = '/';
+#endif
+
+inline constexpr std::string_view kArchiveFolderName = "Archives";
+inline constexpr int kSlotCount = 15;
+
+// The listing mask of the game folder: one pattern per savegame slot.
+inline constexpr std::string_view kSavegameMask =
+    "*.0;*.1;*.2;*.3;*.4;*.5;*.6;*.7;*.8;*.9;*.10;*.11;*.12;*.13;*.14";
+
+// The folder part of an executable's path, always ending in the separator.
+std::string FolderOfExecutable(std::string_view executablePath);
+
+// True when `name` matches one of the ";"-separated wildcard patterns of `mask` ('*' any run,
+// '?' one character), without regard to A-Z case. An empty mask matches every name.
+bool MatchesMask(std::string_view name, std::string_view mask);
+
+// "savegame." + slot.
+std::string SavegameFileName(int slot);
+
+// The slot of a listed name: its first eight characters are "savegame" (any A-Z case) and its
+// extension is one of 0 to 14 written without leading zero.
+std::optional<int> SavegameSlotOf(std::string_view name);
+
+// Decimal text left-padded with "0" to at least three characters: 7 -> "007", 1024 -> "1024".
+std::string PadNumberText(std::string_view digits);
+std::string SaveNumberText(std::uint16_t saveNumber);
+
+// description + "." + number text.
+std::string MakeArchiveFileName(std::string_view description, std::string_view numberText);
+
+// An archive entry is "<number> <description>": the extension of the file name (after its last
+// dot), a blank, and the name before that dot. A name without a dot gives an empty number.
+std::string ArchiveEntryFromFileName(std::string_view fileName);
+
+// The inverse: the number part is the entry up to its first blank, the description part is
+// what follows that blank.
+std::string_view NumberPart(std::string_view entry);
+std::string_view DescriptionPart(std::string_view entry);
+std::string ArchiveFileNameFromEntry(std::string_view entry);
+
+} // namespace core

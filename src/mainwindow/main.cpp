@@ -1,0 +1,36 @@
+#include "core/fs.h"
+#include "mainwindow/program_state.h"
+#include "mainwindow/tform1.h"
+#include "toolkit/message_box.h"
+#include "windows/tform2.h"
+#include "windows/tform3.h"
+#include "windows/tform4.h"
+
+#include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationDisplayName(QString::fromUtf16(keldrun::ProgramTitle));
+    QTranslator qtFrench;
+    if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
+                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(&qtFrench);
+    }
+    toolkit::InstallCoreHooks();
+
+    keldrun::TForm1 form1(core::ExecutablePath());
+    if (!form1.created()) {
+        return 1;
+    }
+    keldrun::TForm2 form2;
+    keldrun::TForm3 form3;
+    keldrun::TForm4 form4;
+    form1.attachWindows(&form2, &form3, &form4);
+
+    form1.show();
+    form1.activateWindow();
+    return QApplication::exec();
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The main window: savegames on the left, archives on the right.
+#include "toolkit/directory_listing.h"
+#include "toolkit/string_grid.h"
+
+#include <QMainWindow>
+#include <QPixmap>
+#include <string>
+
+class QAction;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QWidget;
+
+namespace toolkit {
+class ActivationNotifier;
+}
+
+namespace keldrun {
+
+class TForm2;
+class TForm3;
+class TForm4;
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    // `executablePath` fixes the game folder: the folder of the program's own executable.
+    explicit TForm1(const std::string& executablePath, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // False when creation ended the program (the Archives folder could not be made).
+    bool created() const { return created_; }
+
+    // The other windows, created after this one.
+    void attachWindows(TForm2* help, TForm3* about, TForm4* reindex);
+
+    // Handlers.
+    void FormCreate(const std::string& executablePath);
+    void FormShow();
+    void FormActivate();
+    void FileListBox1Change();
+    void FileListBox2Change();
+    void Quitter1Click();
+    void Aide1Click();
+    void APropos1Click();
+    void ShowFreeSpace();
+    void RefreshSaveTable();
+    void RefreshArchiveList();
+
+    // Controls, named as in the layout.
+    QWidget* Panel1;
+    QFrame* Panel2;
+    QGroupBox* GroupBox1;
+    QGroupBox* GroupBox2;
+    toolkit::StringGrid* StringGrid1;
+    toolkit::StringGrid* StringGrid2;
+    QLabel* Label1;
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QLabel* Label5;
+    QLabel* Label6;
+    QLabel* Label7;
+    QLabel* LabelSelections;
+    QLabel* LabelDisque;
+    QLabel* LabelEspace;
+    QLabel* LabelKeldrun;
+    QLabel* Image1;
+    QListWidget* ListBox1;
+    QPushButton* BtExporter;
+    QPushButton* BtIndexer;
+    QPushButton* BtCommencer;
+    QPushButton* BitBtn1;
+    toolkit::DirectoryListing FileListBox1;
+    toolkit::DirectoryListing FileListBox2;
+    QMenu* Fichier1;
+    QAction* Imprimer1;
+    QAction* Quitter1;
+    QAction* Aide1;
+    QAction* EffacerSelections1;
+    QAction* APropos1;
+    QMenu* PopupMenu1;
+    QAction* Supprimer;
+
+    // The selection-mark picture held by Image1.
+    QPixmap markPicture() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildLayout();
+    void buildMenus();
+    void alignPanels();
+
+    bool created_ = false;
+    bool shownOnce_ = false;
+    TForm2* help_ = nullptr;
+    TForm3* about_ = nullptr;
+    TForm4* reindex_ = nullptr;
+    toolkit::ActivationNotifier* activation_;
+};
+
+} // namespace keldrun

@@ -1,0 +1,188 @@
+// The main window's controls, menus and geometry.
+#include "tform1.h"
+
+#include "program_state.h"
+#include "toolkit/error_report.h"
+#include "toolkit/fonts.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QStyle>
+
+namespace keldrun {
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Client area of the window below its menu bar.
+constexpr QSize kClientSize(584, 309);
+constexpr int kRightPanelWidth = 237;
+constexpr int kBottomPanelHeight = 54;
+
+QLabel* MakeLabel(QWidget* parent, const QString& text, QRect geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+
+// A plain caption takes the width of its text.
+QLabel* MakeCaption(QWidget* parent, const QString& text, QPoint position) {
+    auto* label = new QLabel(text, parent);
+    label->move(position);
+    label->adjustSize();
+    return label;
+}
+
+// A counter in a white, centred, fixed-size box.
+QLabel* MakeCounter(QWidget* parent, QRect geometry) {
+    auto* label = MakeLabel(parent, {}, geometry);
+    label->setAlignment(Qt::AlignCenter);
+    label->setAutoFillBackground(true);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    palette.setColor(QPalette::WindowText, Qt::black);
+    label->setPalette(palette);
+    return label;
+}
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, QRect geometry, const QIcon& icon) {
+    auto* button = new QPushButton(icon, text, parent);
+    button->setGeometry(geometry);
+    return button;
+}
+
+} // namespace
+
+void TForm1::buildLayout() {
+    setFont(toolkit::DesktopFont(11));
+    setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
+    auto* client = new QWidget(this);
+    client->setObjectName(u"client"_s);
+    setCentralWidget(client);
+
+    // Right half: the archives.
+    GroupBox2 = new QGroupBox(u" Archives "_s, client);
+    GroupBox2->setObjectName(u"GroupBox2"_s);
+    Label6 = MakeCounter(GroupBox2, {8, 206, 32, 13});
+    Label7 = MakeCaption(GroupBox2, u"Archives"_s, {48, 206});
+    Label3 = MakeCounter(GroupBox2, {120, 206, 32, 13});
+    Label4 = MakeCaption(GroupBox2, u"Sélections"_s, {160, 206});
+    ListBox1 = new QListWidget(GroupBox2);
+    ListBox1->setGeometry(16, 216, 208, 17);
+    ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
+    ListBox1->setEnabled(false);
+    ListBox1->hide();
+    StringGrid2 = new toolkit::StringGrid(2, 5, GroupBox2);
+    StringGrid2->setObjectName(u"StringGrid2"_s);
+    StringGrid2->setGeometry(4, 16, 228, 185);
+    StringGrid2->setFixedFirstColumn(true);
+    StringGrid2->setColumnWidths({16, 185});
+    BtExporter = MakeButton(GroupBox2, u"Exporter en tant que sauvegardes"_s, {10, 240, 217, 25},
+                            style()->standardIcon(QStyle::SP_DialogIgnoreButton));
+    BtExporter->setEnabled(false);
+    QIcon indexer;
+    indexer.addPixmap(QPixmap(u":/pictures/indexer.xpm"_s), QIcon::Normal);
+    indexer.addPixmap(QPixmap(u":/pictures/indexer-disabled.xpm"_s), QIcon::Disabled);
+    BtIndexer = MakeButton(GroupBox2, u"Réindexer les archives"_s, {10, 272, 217, 25}, indexer);
+    BtIndexer->setEnabled(false);
+
+    // Left half: the savegames, and the game below them.
+    Panel1 = new QWidget(client);
+    Panel1->setObjectName(u"Panel1"_s);
+    Panel2 = new QFrame(Panel1);
+    Panel2->setObjectName(u"Panel2"_s);
+    Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    BitBtn1 = MakeButton(Panel2, u"Executer KELDRUN"_s, {4, 4, 173, 46},
+                         QIcon(u":/pictures/game.xpm"_s));
+    BitBtn1->setIconSize(QSize(36, 40));
+    Label1 = MakeCaption(Panel2, u"Version actuelle de Keldrun"_s, {184, 8});
+    LabelKeldrun = MakeLabel(Panel2, {}, {191, 24, 145, 17});
+    LabelKeldrun->setAlignment(Qt::AlignCenter);
+    LabelKeldrun->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+
+    GroupBox1 = new QGroupBox(u" Sauvegardes "_s, Panel1);
+    GroupBox1->setObjectName(u"GroupBox1"_s);
+    StringGrid1 = new toolkit::StringGrid(4, 16, GroupBox1);
+    StringGrid1->setObjectName(u"StringGrid1"_s);
+    StringGrid1->setGeometry(6, 17, 331, 184);
+    StringGrid1->setFixedFirstColumn(true);
+    StringGrid1->setColumnWidths({16, 68, 191, 28});
+    StringGrid1->setColumnsResizable(true);
+    StringGrid1->setToolTip(u"Cliquez pour sélectionner"_s);
+    LabelSelections = MakeCounter(GroupBox1, {8, 208, 32, 13});
+    Label2 = MakeCaption(GroupBox1, u"Sélections"_s, {48, 208});
+    BtCommencer = MakeButton(GroupBox1, u"Archiver =>>"_s, {232, 216, 105, 25},
+                             style()->standardIcon(QStyle::SP_DialogOkButton));
+    BtCommencer->setEnabled(false);
+    Label5 = MakeCaption(GroupBox1, u"Espace libre sur le disque"_s, {8, 226});
+    LabelDisque = MakeCounter(GroupBox1, {133, 226, 52, 13});
+    LabelEspace = MakeLabel(GroupBox1, u"  "_s, {190, 226, 18, 13});
+    Image1 = new QLabel(GroupBox1);
+    Image1->setGeometry(325, 208, 10, 10);
+    Image1->setPixmap(QPixmap(u":/pictures/mark.xpm"_s));
+    Image1->hide();
+
+    // Tab order: the archives, then the game panel, then the savegames.
+    QWidget::setTabOrder(BtExporter, StringGrid2);
+    QWidget::setTabOrder(StringGrid2, BtIndexer);
+    QWidget::setTabOrder(BtIndexer, BitBtn1);
+    QWidget::setTabOrder(BitBtn1, StringGrid1);
+    QWidget::setTabOrder(StringGrid1, BtCommencer);
+
+    client->installEventFilter(this);
+    client->setMinimumSize(kClientSize);
+    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    alignPanels();
+}
+
+void TForm1::buildMenus() {
+    Fichier1 = menuBar()->addMenu(u"Fichier"_s);
+    Imprimer1 = Fichier1->addAction(u"Imprimer archives"_s);
+    Quitter1 = Fichier1->addAction(u"Quitter"_s);
+    Aide1 = menuBar()->addAction(u"Aide"_s);
+    EffacerSelections1 = menuBar()->addAction(u"Effacer les sélections"_s);
+    EffacerSelections1->setEnabled(false);
+    APropos1 = menuBar()->addAction(u"A propos"_s);
+
+    PopupMenu1 = new QMenu(this);
+    Supprimer = PopupMenu1->addAction(u"Supprimer les fichiers sélectionnés"_s);
+    Supprimer->setEnabled(false);
+    StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->mapToGlobal(at)); });
+
+    connect(Quitter1, &QAction::triggered, this, toolkit::Guarded([this] { Quitter1Click(); }));
+    connect(Aide1, &QAction::triggered, this, toolkit::Guarded([this] { Aide1Click(); }));
+    connect(APropos1, &QAction::triggered, this, toolkit::Guarded([this] { APropos1Click(); }));
+}
+
+// The archives keep the right edge at full height; the game panel keeps the bottom of the left
+// half and the savegames fill the rest.
+void TForm1::alignPanels() {
+    const QSize client = centralWidget()->size();
+    GroupBox2->setGeometry(client.width() - kRightPanelWidth, 0, kRightPanelWidth,
+                           client.height());
+    Panel1->setGeometry(0, 0, client.width() - kRightPanelWidth, client.height());
+    Panel2->setGeometry(1, Panel1->height() - kBottomPanelHeight - 1, Panel1->width() - 2,
+                        kBottomPanelHeight);
+    GroupBox1->setGeometry(1, 1, Panel1->width() - 2, Panel2->y() - 1);
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == centralWidget() && event->type() == QEvent::Resize) {
+        alignPanels();
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QPixmap TForm1::markPicture() const {
+    return Image1->pixmap();
+}
+
+} // namespace keldrun

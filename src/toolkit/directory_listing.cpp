@@ -1,0 +1,50 @@
+#include "directory_listing.h"
+
+#include "core/errors.h"
+#include "core/fs.h"
+#include "core/names.h"
+#include "core/text.h"
+
+#include <algorithm>
+
+namespace toolkit {
+
+void DirectoryListing::setFolder(std::string folder) {
+    if (!folder.empty() && folder.back() != core::kSeparator) {
+        folder += core::kSeparator;
+    }
+    folder_ = std::move(folder);
+    reread();
+}
+
+void DirectoryListing::setMask(std::string mask) {
+    mask_ = std::move(mask);
+    if (!folder_.empty()) {
+        reread();
+    }
+}
+
+void DirectoryListing::reread() {
+    items_.clear();
+    auto listing = core::Fs().ListFiles(folder_);
+    if (listing.error != 0) {
+        std::string shown = folder_;
+        if (shown.size() > 1) {
+            shown.pop_back();
+        }
+        throw core::FolderReadError(shown, listing.error);
+    }
+    for (auto& name : listing.names) {
+        if (core::MatchesMask(name, mask_)) {
+            items_.push_back(std::move(name));
+        }
+    }
+    std::sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+        return core::LessIgnoringAsciiCase(a, b);
+    });
+    if (onChange_) {
+        onChange_();
+    }
+}
+
+} // namespace toolkit

@@ -1,0 +1,30 @@
+#pragma once
+// The names of the ordinary files of one folder that match a mask, in ascending order without
+// regard to case, read again on demand. Every read ends with the change notification, raised
+// synchronously before the read returns.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+class DirectoryListing {
+public:
+    // Setting the folder or the mask reads the folder again once a folder is set.
+    void setFolder(std::string folder);
+    void setMask(std::string mask);
+    // Throws core::FolderReadError when the folder cannot be read (the list is then empty).
+    void reread();
+
+    const std::string& folder() const { return folder_; }
+    const std::vector<std::string>& items() const { return items_; }
+    void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
+
+private:
+    std::string folder_;
+    std::string mask_;
+    std::vector<std::string> items_;
+    std::function<void()> onChange_;
+};
+
+} // namespace toolkit

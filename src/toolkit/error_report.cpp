@@ -1,0 +1,23 @@
+#include "error_report.h"
+
+#include "core/errors.h"
+#include "message_box.h"
+#include "qtext.h"
+
+#include <QApplication>
+
+namespace toolkit {
+
+void ReportError(const std::exception& error) {
+    // The program's own errors carry single-byte text; the library's are plain ASCII.
+    QString text = dynamic_cast<const core::AppError*>(&error) != nullptr
+                       ? ToQ(error.what())
+                       : QString::fromLocal8Bit(error.what());
+    if (!text.endsWith(QLatin1Char('.'))) {
+        text += QLatin1Char('.');
+    }
+    ShowMessage(MessageKind::Error, QApplication::applicationDisplayName(), text,
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+} // namespace toolkit

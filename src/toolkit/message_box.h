@@ -1,0 +1,65 @@
+#pragma once
+// The program's one modal message box: French captions and buttons, Enter and Escape as the
+// user of the original platform expects them, and a responder that tests can put in its place.
+#include "core/hooks.h"
+
+#include <QDialog>
+#include <QString>
+#include <functional>
+#include <map>
+
+class QAbstractButton;
+
+namespace toolkit {
+
+using core::MessageButton;
+using core::MessageButtons;
+using core::MessageKind;
+using core::MessageResult;
+
+struct MessageRequest {
+    MessageKind kind;
+    QString caption;
+    QString text;
+    MessageButtons buttons;
+};
+
+using MessageResponder = std::function<MessageResult(const MessageRequest&)>;
+
+// Replaces the real dialog (an empty responder puts it back).
+void SetMessageResponder(MessageResponder responder);
+
+QString CaptionOf(MessageKind kind);
+
+// Shows the box and returns the button pressed, or Cancel when it was closed by its frame.
+MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons buttons);
+// The same with a caption of its own (the error report uses the application's title).
+MessageResult ShowMessage(MessageKind kind, const QString& caption, const QString& text,
+                          MessageButtons buttons);
+
+// Hands message boxes and the yield to the core.
+void InstallCoreHooks();
+
+// The real dialog.
+class MessageDialog : public QDialog {
+    Q_OBJECT
+public:
+    MessageDialog(const MessageRequest& request, QWidget* parent = nullptr);
+    MessageResult result() const { return result_; }
+    QAbstractButton* button(MessageButton which) const;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+public Q_SLOTS:
+    void reject() override;
+
+private:
+    void finish(MessageResult result);
+
+    MessageButtons buttons_;
+    MessageResult result_ = MessageResult::Cancel;
+    std::map<MessageButton, QAbstractButton*> buttonOf_;
+};
+
+} // namespace toolkit

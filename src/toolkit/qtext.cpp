@@ -1,0 +1,17 @@
+#include "qtext.h"
+
+#include "core/text.h"
+
+namespace toolkit {
+
+QString ToQ(std::string_view ansi) {
+    const std::string utf8 = core::Utf8FromAnsi(ansi);
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+std::string FromQ(const QString& text) {
+    const QByteArray utf8 = text.toUtf8();
+    return core::AnsiFromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+} // namespace toolkit

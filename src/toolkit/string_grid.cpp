@@ -1,0 +1,322 @@
+#include "string_grid.h"
+
+#include "error_report.h"
+#include "qtext.h"
+
+#include <QAbstractTableModel>
+#include <QHeaderView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+
+namespace toolkit {
+
+// Row 0 of the grid is the horizontal header; model row r is grid row r + 1.
+class GridModel : public QAbstractTableModel {
+public:
+    GridModel(int columns, int rows, QObject* parent)
+        : QAbstractTableModel(parent), columns_(columns),
+          cells_(static_cast<std::size_t>(rows),
+                 std::vector<std::string>(static_cast<std::size_t>(columns))) {}
+
+    int rowCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : static_cast<int>(cells_.size()) - 1;
+    }
+    int columnCount(const QModelIndex& parent = {}) const override {
+        return parent.isValid() ? 0 : columns_;
+    }
+
+    QVariant data(const QModelIndex& index, int role) const override {
+        if (role == Qt::DisplayRole || role == Qt::EditRole) {
+            return ToQ(at(index.column(), index.row() + 1));
+        }
+        return {};
+    }
+
+    bool setData(const QModelIndex& index, const QVariant& value, int role) override {
+        if (role != Qt::EditRole) {
+            return false;
+        }
+        set(index.column(), index.row() + 1, FromQ(value.toString()));
+        return true;
+    }
+
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+        if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section < columns_) {
+            return ToQ(at(section, 0));
+        }
+        return {};
+    }
+
+    Qt::ItemFlags flags(const QModelIndex& index) const override {
+        Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
+        if (editable && !(fixedFirstColumn && index.column() == 0)) {
+            f |= Qt::ItemIsEditable;
+        }
+        return f;
+    }
+
+    const std::string& at(int column, int row) const {
+        return cells_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column));
+    }
+
+    void set(int column, int row, std::string text) {
+        cells_.at(static_cast<std::size_t>(row)).at(static_cast<std::size_t>(column)) =
+            std::move(text);
+        if (row == 0) {
+            Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+        } else {
+            const auto i = index(row - 1, column);
+            Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
+        }
+    }
+
+    int gridRows() const { return static_cast<int>(cells_.size()); }
+
+    void resize(int rows) {
+        const int old = gridRows();
+        if (rows == old) {
+            return;
+        }
+        if (rows > old) {
+            beginInsertRows({}, old - 1, rows - 2);
+            cells_.resize(static_cast<std::size_t>(rows),
+                          std::vector<std::string>(static_cast<std::size_t>(columns_)));
+            endInsertRows();
+        } else {
+            beginRemoveRows({}, rows - 1, old - 2);
+            cells_.resize(static_cast<std::size_t>(rows));
+            endRemoveRows();
+        }
+    }
+
+    bool editable = false;
+    bool fixedFirstColumn = false;
+
+private:
+    int columns_;
+    std::vector<std::vector<std::string>> cells_;
+};
+
+class GridDelegate : public QStyledItemDelegate {
+public:
+    explicit GridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
+        const bool selected = option.state.testFlag(QStyle::State_Selected);
+        if (grid_->fixedFirstColumn_ && index.column() == 0) {
+            // A fixed cell: button face, never drawn selected.
+            painter->fillRect(option.rect, option.palette.button());
+            painter->setPen(option.palette.buttonText().color());
+            painter->drawText(option.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
+                              index.data().toString());
+            grid_->drawn(0, index.row() + 1, option.rect, false, *painter);
+            return;
+        }
+        QStyleOptionViewItem opt = option;
+        opt.state &= ~QStyle::State_HasFocus;
+        QStyledItemDelegate::paint(painter, opt, index);
+        grid_->drawn(index.column(), index.row() + 1, option.rect, selected, *painter);
+    }
+
+private:
+    StringGrid* grid_;
+};
+
+class GridHeader : public QHeaderView {
+public:
+    explicit GridHeader(StringGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
+
+protected:
+    void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
+        painter->save();
+        QHeaderView::paintSection(painter, rect, logicalIndex);
+        painter->restore();
+        grid_->drawn(logicalIndex, 0, rect, false, *painter);
+    }
+
+private:
+    StringGrid* grid_;
+};
+
+StringGrid::StringGrid(int columns, int rows, QWidget* parent)
+    : QTableView(parent), model_(new GridModel(columns, rows, this)) {
+    setModel(model_);
+    setHorizontalHeader(new GridHeader(this));
+    horizontalHeader()->setModel(model_);
+    horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    horizontalHeader()->setHighlightSections(false);
+    horizontalHeader()->setSectionsClickable(false);
+    horizontalHeader()->setMinimumSectionSize(4);
+    horizontalHeader()->setStretchLastSection(false);
+    verticalHeader()->hide();
+    verticalHeader()->setMinimumSectionSize(4);
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    setItemDelegate(new GridDelegate(this));
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setWordWrap(false);
+    setTextElideMode(Qt::ElideNone);
+    setCornerButtonEnabled(false);
+    verticalScrollBar()->setTracking(true);
+    setColumnsResizable(false);
+    setRowHeight(15);
+    horizontalHeader()->viewport()->installEventFilter(this);
+}
+
+StringGrid::~StringGrid() = default;
+
+int StringGrid::columnCount() const {
+    return model_->columnCount();
+}
+
+int StringGrid::rowCount() const {
+    return model_->gridRows();
+}
+
+void StringGrid::setRowCount(int rows) {
+    model_->resize(std::max(rows, 1));
+}
+
+const std::string& StringGrid::cell(int column, int row) const {
+    return model_->at(column, row);
+}
+
+void StringGrid::setCell(int column, int row, std::string text) {
+    model_->set(column, row, std::move(text));
+}
+
+void StringGrid::setColumnWidths(const std::vector<int>& widths) {
+    for (std::size_t i = 0; i < widths.size(); ++i) {
+        horizontalHeader()->resizeSection(static_cast<int>(i), widths[i] + 1);
+    }
+}
+
+void StringGrid::setRowHeight(int height) {
+    verticalHeader()->setDefaultSectionSize(height + 1);
+    horizontalHeader()->setFixedHeight(height + 1);
+}
+
+void StringGrid::setFixedFirstColumn(bool fixed) {
+    fixedFirstColumn_ = fixed;
+    model_->fixedFirstColumn = fixed;
+    viewport()->update();
+}
+
+void StringGrid::setColumnsResizable(bool resizable) {
+    horizontalHeader()->setSectionResizeMode(resizable ? QHeaderView::Interactive
+                                                       : QHeaderView::Fixed);
+}
+
+void StringGrid::setEditing(bool editing) {
+    editing_ = editing;
+    model_->editable = editing;
+    setEditTriggers(editing ? (QAbstractItemView::AnyKeyPressed |
+                               QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::SelectedClicked)
+                            : QAbstractItemView::NoEditTriggers);
+    if (!editing && state() == QAbstractItemView::EditingState) {
+        closePersistentEditor(currentIndex());
+        setFocus();
+    }
+}
+
+QPoint StringGrid::toGrid(QPoint widgetPoint) const {
+    return widgetPoint - QPoint(frameWidth(), frameWidth());
+}
+
+QPoint StringGrid::fromGrid(QPoint gridPoint) const {
+    return gridPoint + QPoint(frameWidth(), frameWidth());
+}
+
+std::optional<GridCell> StringGrid::cellAt(QPoint point) const {
+    const int headerHeight = horizontalHeader()->height();
+    if (point.x() < 0 || point.y() < 0 || point.x() >= viewport()->width() ||
+        point.y() >= headerHeight + viewport()->height()) {
+        return std::nullopt;
+    }
+    const int column = columnAt(point.x());
+    if (column < 0) {
+        return std::nullopt;
+    }
+    if (point.y() < headerHeight) {
+        return GridCell{column, 0};
+    }
+    const int modelRow = rowAt(point.y() - headerHeight);
+    if (modelRow < 0) {
+        return std::nullopt;
+    }
+    return GridCell{column, modelRow + 1};
+}
+
+QRect StringGrid::cellRect(int column, int row) const {
+    const int headerHeight = horizontalHeader()->height();
+    if (row == 0) {
+        return QRect(columnViewportPosition(column), 0, columnWidth(column), headerHeight);
+    }
+    QRect r = visualRect(model_->index(row - 1, column));
+    return r.isValid() ? r.translated(0, headerHeight) : QRect();
+}
+
+int StringGrid::currentRow() const {
+    return currentIndex().isValid() ? currentIndex().row() + 1 : 0;
+}
+
+void StringGrid::setCurrentRow(int row) {
+    if (row >= 1 && row < rowCount()) {
+        const int column = std::max(currentIndex().column(), fixedFirstColumn_ ? 1 : 0);
+        setCurrentIndex(model_->index(row - 1, column));
+    }
+}
+
+int StringGrid::topRow() const {
+    const int modelRow = rowAt(0);
+    return modelRow < 0 ? 0 : modelRow + 1;
+}
+
+void StringGrid::setTopRow(int row) {
+    if (row >= 1 && row < rowCount()) {
+        scrollTo(model_->index(row - 1, 0), QAbstractItemView::PositionAtTop);
+    }
+}
+
+void StringGrid::repaintNow() {
+    horizontalHeader()->viewport()->repaint();
+    viewport()->repaint();
+}
+
+void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
+    // The view finishes its own handling (current cell, editor) before the program's.
+    const QPoint widgetPoint = viewport()->mapTo(this, event->position().toPoint());
+    const auto button = event->button();
+    const auto modifiers = event->modifiers();
+    QTableView::mouseReleaseEvent(event);
+    mouseUp(button, modifiers, widgetPoint);
+}
+
+bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        mouseUp(mouse->button(), mouse->modifiers(),
+                horizontalHeader()->viewport()->mapTo(this, mouse->position().toPoint()));
+    }
+    return QTableView::eventFilter(watched, event);
+}
+
+void StringGrid::mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,
+                         QPoint widgetPoint) {
+    if (mouseUpHook_) {
+        RunGuarded([&] { mouseUpHook_(button, modifiers, toGrid(widgetPoint)); });
+    }
+}
+
+void StringGrid::drawn(int column, int row, const QRect& rect, bool selected,
+                       QPainter& painter) const {
+    if (drawHook_) {
+        RunGuarded([&] { drawHook_(column, row, rect, selected, painter); });
+    }
+}
+
+} // namespace toolkit

@@ -1,0 +1,82 @@
+#pragma once
+// A grid of single-byte text cells with a fixed heading row (and optionally a fixed first
+// column), addressed as (column, row) with row 0 the heading, as the windows expect. Built on
+// Qt's item views so every cell is visible to accessibility.
+#include <QTableView>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace toolkit {
+
+class GridModel;
+
+struct GridCell {
+    int column;
+    int row;
+    bool operator==(const GridCell&) const = default;
+};
+
+class StringGrid : public QTableView {
+    Q_OBJECT
+public:
+    // Called after the grid has painted a cell: column, row, cell rectangle, drawn selected.
+    using DrawHook = std::function<void(int, int, const QRect&, bool, QPainter&)>;
+    // Called when a mouse button is released over the grid; the point is in grid coordinates.
+    using MouseUpHook = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
+
+    StringGrid(int columns, int rows, QWidget* parent = nullptr);
+    ~StringGrid() override;
+
+    int columnCount() const;
+    int rowCount() const;
+    void setRowCount(int rows);
+
+    const std::string& cell(int column, int row) const;
+    void setCell(int column, int row, std::string text);
+
+    // Widths and heights without the grid line, as the layouts give them.
+    void setColumnWidths(const std::vector<int>& widths);
+    void setRowHeight(int height);
+    void setFixedFirstColumn(bool fixed);
+    void setColumnsResizable(bool resizable);
+    void setEditing(bool editing);
+    bool editing() const { return editing_; }
+
+    // The cell under a point in grid coordinates (the top-left of the heading row is 0, 0).
+    std::optional<GridCell> cellAt(QPoint point) const;
+    // A cell's rectangle in grid coordinates (empty when it is scrolled out of view).
+    QRect cellRect(int column, int row) const;
+    // From widget coordinates to grid coordinates and back.
+    QPoint toGrid(QPoint widgetPoint) const;
+    QPoint fromGrid(QPoint gridPoint) const;
+
+    int currentRow() const;
+    void setCurrentRow(int row);
+    int topRow() const;
+    void setTopRow(int row);
+
+    void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
+    void setMouseUpHook(MouseUpHook hook) { mouseUpHook_ = std::move(hook); }
+
+    void repaintNow();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    friend class GridDelegate;
+    friend class GridHeader;
+    void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint widgetPoint);
+    void drawn(int column, int row, const QRect& rect, bool selected, QPainter& painter) const;
+
+    GridModel* model_;
+    DrawHook drawHook_;
+    MouseUpHook mouseUpHook_;
+    bool editing_ = false;
+    bool fixedFirstColumn_ = false;
+};
+
+} // namespace toolkit

@@ -1,0 +1,109 @@
+#include "core/names.h"
+
+#include <gtest/gtest.h>
+
+using namespace core;
+
+TEST(Names, ArchiveNamesRoundTripForEveryKindOfName) {
+    struct Case {
+        const char* fileName;
+        const char* entry;
+    };
+    const Case cases[] = {
+        {"La crypte.345", "345 La crypte"},
+        {"La crypte.007", "007 La crypte"},
+        {".345", "345 "},
+        {"La crypte.1024", "1024 La crypte"},
+        {"La crypte.12345", "12345 La crypte"},
+        {"La crypte.45", "45 La crypte"},
+        {"LISEZMOI", " LISEZMOI"},
+        {"a.b", "b a"},
+        {"St. Jean.345", "345 St. Jean"},
+        {"Caf\xE9 du port.012", "012 Caf\xE9 du port"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fileName);
+        EXPECT_EQ(ArchiveEntryFromFileName(c.fileName), c.entry);
+        EXPECT_EQ(ArchiveFileNameFromEntry(c.entry), c.fileName);
+    }
+}
+
+TEST(Names, EntryPartsAreSplitAtTheFirstBlank) {
+    EXPECT_EQ(NumberPart("345 St. Jean"), "345");
+    EXPECT_EQ(DescriptionPart("345 St. Jean"), "St. Jean");
+    EXPECT_EQ(NumberPart("1024 La crypte"), "1024");
+    EXPECT_EQ(NumberPart("345 "), "345");
+    EXPECT_EQ(DescriptionPart("345 "), "");
+    EXPECT_EQ(NumberPart(" LISEZMOI"), "");
+    EXPECT_EQ(NumberPart("12"), "12");
+    EXPECT_EQ(DescriptionPart("12"), "");
+}
+
+TEST(Names, ArchiveFileNameAndSaveNumberText) {
+    EXPECT_EQ(MakeArchiveFileName("La crypte", "345"), "La crypte.345");
+    EXPECT_EQ(MakeArchiveFileName("", "345"), ".345");
+    EXPECT_EQ(SaveNumberText(0), "000");
+    EXPECT_EQ(SaveNumberText(7), "007");
+    EXPECT_EQ(SaveNumberText(45), "045");
+    EXPECT_EQ(SaveNumberText(999), "999");
+    EXPECT_EQ(SaveNumberText(1024), "1024");
+    EXPECT_EQ(SaveNumberText(65535), "65535");
+    EXPECT_EQ(PadNumberText(""), "000");
+    EXPECT_EQ(PadNumberText("0012"), "0012");
+}
+
+TEST(Names, SavegameRecognition) {
+    struct Case {
+        const char* name;
+        std::optional<int> slot;
+    };
+    const Case cases[] = {
+        {"savegame.0", 0},        {"SAVEGAME.3", 3},       {"SaveGame.3", 3},
+        {"savegame-copie.3", 3},  {"savegame.14", 14},     {"save.3", std::nullopt},
+        {"savegame.15", std::nullopt}, {"savegame.03", std::nullopt}, {"savegame", std::nullopt},
+        {"savegam.3", std::nullopt},   {"xsavegame.3", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(SavegameSlotOf(c.name), c.slot);
+    }
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+        EXPECT_EQ(SavegameSlotOf(SavegameFileName(slot)), slot);
+    }
+    EXPECT_EQ(SavegameFileName(14), "savegame.14");
+}
+
+TEST(Names, SavegameMaskListsExactlyTheFifteenExtensions) {
+    struct Case {
+        const char* name;
+        bool listed;
+    };
+    const Case cases[] = {
+        {"savegame.0", true},   {"savegame.9", true},   {"savegame.10", true},
+        {"savegame.14", true},  {"save.3", true},       {"SAVEGAME.3", true},
+        {"a.b.3", true},        {"savegame.15", false}, {"savegame.03", false},
+        {"savegame.-1", false}, {"savegame.", false},   {"savegame", false},
+        {"savegame.1a", false}, {"3", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(MatchesMask(c.name, kSavegameMask), c.listed);
+    }
+}
+
+TEST(Names, WildcardsWithoutRegardToCase) {
+    EXPECT_TRUE(MatchesMask("anything at all", ""));
+    EXPECT_TRUE(MatchesMask("Keldrun4.EXE", "*.exe"));
+    EXPECT_TRUE(MatchesMask("ab", "a?"));
+    EXPECT_FALSE(MatchesMask("abc", "a?"));
+    EXPECT_TRUE(MatchesMask("x.y", "*.z;*.y"));
+    EXPECT_TRUE(MatchesMask("abcabd", "*abd"));
+    EXPECT_FALSE(MatchesMask("x.y", ";"));
+}
+
+TEST(Names, ProgramFolderIsTheExecutablesFolderWithItsSeparator) {
+    EXPECT_EQ(FolderOfExecutable("/home/joueur/Jeux/Keldrun/keldrun-archive"),
+              "/home/joueur/Jeux/Keldrun/");
+    EXPECT_EQ(FolderOfExecutable("/keldrun-archive"), "/");
+    EXPECT_EQ(FolderOfExecutable("keldrun-archive"), "/");
+}

@@ -11,7 +11,7 @@
 namespace {
 
 struct Save {
-    const char* scene; // DOS code page 437
+    const char* scene;       // DOS code page 437
     const char* archiveName; // what the program would name its archive, or nullptr
     std::uint16_t number;
 };
@@ -78,11 +78,10 @@ int main(int argc, char* argv[]) {
                 "for n in 0 1 2 3 4 5 6 7 8 9 10 11 12 13 14; do\n"
                 "  if [ ! -e \"savegame.$n\" ]; then cp savegame.0 \"savegame.$n\"; break; fi\n"
                 "done\n");
-    std::filesystem::permissions(game, std::filesystem::perms::owner_all |
-                                           std::filesystem::perms::group_read |
-                                           std::filesystem::perms::group_exec |
-                                           std::filesystem::perms::others_read |
-                                           std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        game, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                  std::filesystem::perms::group_exec | std::filesystem::perms::others_read |
+                  std::filesystem::perms::others_exec);
     std::cout << folder.string() << '\n';
     return 0;
 }

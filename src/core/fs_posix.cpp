@@ -121,8 +121,9 @@ public:
             return -1;
         }
         const auto bytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
-        return bytes > static_cast<unsigned long long>(INT64_MAX) ? INT64_MAX
-                                                                  : static_cast<std::int64_t>(bytes);
+        return bytes > static_cast<unsigned long long>(INT64_MAX)
+                   ? INT64_MAX
+                   : static_cast<std::int64_t>(bytes);
     }
 };
 

@@ -98,8 +98,8 @@ void TForm1::buildLayout() {
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName(u"Panel2"_s);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    BitBtn1 = MakeButton(Panel2, u"Executer KELDRUN"_s, {4, 4, 173, 46},
-                         QIcon(u":/pictures/game.xpm"_s));
+    BitBtn1 =
+        MakeButton(Panel2, u"Executer KELDRUN"_s, {4, 4, 173, 46}, QIcon(u":/pictures/game.xpm"_s));
     BitBtn1->setIconSize(QSize(36, 40));
     Label1 = MakeCaption(Panel2, u"Version actuelle de Keldrun"_s, {184, 8});
     LabelKeldrun = MakeLabel(Panel2, {}, {191, 24, 145, 17});
@@ -166,8 +166,7 @@ void TForm1::buildMenus() {
 // half and the savegames fill the rest.
 void TForm1::alignPanels() {
     const QSize client = centralWidget()->size();
-    GroupBox2->setGeometry(client.width() - kRightPanelWidth, 0, kRightPanelWidth,
-                           client.height());
+    GroupBox2->setGeometry(client.width() - kRightPanelWidth, 0, kRightPanelWidth, client.height());
     Panel1->setGeometry(0, 0, client.width() - kRightPanelWidth, client.height());
     Panel2->setGeometry(1, Panel1->height() - kBottomPanelHeight - 1, Panel1->width() - 2,
                         kBottomPanelHeight);

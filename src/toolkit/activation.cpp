@@ -9,8 +9,7 @@ namespace toolkit {
 
 ActivationNotifier::ActivationNotifier(QWidget* window, std::function<void()> onActivate)
     : QObject(window), window_(window), onActivate_(std::move(onActivate)) {
-    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this,
-            &ActivationNotifier::focusChanged);
+    connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, &ActivationNotifier::focusChanged);
 }
 
 void ActivationNotifier::addModelessWindow(QWidget* window) {

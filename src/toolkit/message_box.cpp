@@ -139,8 +139,8 @@ MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent)
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
     // Enter presses OK when there is one, else Yes.
-    const MessageButton enter = core::Has(buttons_, MessageButton::Ok) ? MessageButton::Ok
-                                                                       : MessageButton::Yes;
+    const MessageButton enter =
+        core::Has(buttons_, MessageButton::Ok) ? MessageButton::Ok : MessageButton::Yes;
     if (auto* b = button(enter)) {
         static_cast<QPushButton*>(b)->setDefault(true);
         b->setFocus();

@@ -11,7 +11,8 @@ QString ToQ(std::string_view ansi) {
 
 std::string FromQ(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
-    return core::AnsiFromUtf8(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+    return core::AnsiFromUtf8(
+        std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 } // namespace toolkit

@@ -213,10 +213,10 @@ void StringGrid::setColumnsResizable(bool resizable) {
 void StringGrid::setEditing(bool editing) {
     editing_ = editing;
     model_->editable = editing;
-    setEditTriggers(editing ? (QAbstractItemView::AnyKeyPressed |
-                               QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                               QAbstractItemView::SelectedClicked)
-                            : QAbstractItemView::NoEditTriggers);
+    setEditTriggers(editing
+                        ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
+                           QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked)
+                        : QAbstractItemView::NoEditTriggers);
     if (!editing && state() == QAbstractItemView::EditingState) {
         closePersistentEditor(currentIndex());
         setFocus();

@@ -11,8 +11,8 @@ TEST(PlatformFileSystem, ListsOrdinaryFilesWithAnsiNames) {
     TempFolder dir;
     dir.write("savegame.0");
     dir.write(".345");
-    dir.write("Caf\xC3\xA9.012");    // UTF-8 on disk
-    dir.write("\xE6\x97\xA5.001");   // outside the code page
+    dir.write("Caf\xC3\xA9.012");  // UTF-8 on disk
+    dir.write("\xE6\x97\xA5.001"); // outside the code page
     std::filesystem::create_directory(dir.path() / "sub");
     std::filesystem::create_symlink("savegame.0", dir.path() / "lien.1");
 

@@ -58,10 +58,17 @@ TEST(Names, SavegameRecognition) {
         std::optional<int> slot;
     };
     const Case cases[] = {
-        {"savegame.0", 0},        {"SAVEGAME.3", 3},       {"SaveGame.3", 3},
-        {"savegame-copie.3", 3},  {"savegame.14", 14},     {"save.3", std::nullopt},
-        {"savegame.15", std::nullopt}, {"savegame.03", std::nullopt}, {"savegame", std::nullopt},
-        {"savegam.3", std::nullopt},   {"xsavegame.3", std::nullopt},
+        {"savegame.0", 0},
+        {"SAVEGAME.3", 3},
+        {"SaveGame.3", 3},
+        {"savegame-copie.3", 3},
+        {"savegame.14", 14},
+        {"save.3", std::nullopt},
+        {"savegame.15", std::nullopt},
+        {"savegame.03", std::nullopt},
+        {"savegame", std::nullopt},
+        {"savegam.3", std::nullopt},
+        {"xsavegame.3", std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -18,7 +18,11 @@ TEST(Text, KnownLettersAndLostCharacters) {
     EXPECT_EQ(Utf8FromAnsi("\xE9t\xE9 \x80"), "\xC3\xA9t\xC3\xA9 \xE2\x82\xAC");
     bool lossless = true;
     // A CJK character and a stray continuation byte are outside the code page.
-    EXPECT_EQ(AnsiFromUtf8("a\xE6\x97\xA5" "b\x80" "c", &lossless), "a?b?c");
+    EXPECT_EQ(AnsiFromUtf8("a\xE6\x97\xA5"
+                           "b\x80"
+                           "c",
+                           &lossless),
+              "a?b?c");
     EXPECT_FALSE(lossless);
     EXPECT_EQ(AnsiFromUtf8("\xC3"), "?"); // truncated sequence
 }

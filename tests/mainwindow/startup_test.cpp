@@ -1,0 +1,269 @@
+#include "core/fs.h"
+#include "mainwindow/program_state.h"
+#include "mainwindow/tform1.h"
+#include "temp_folder.h"
+#include "toolkit/message_box.h"
+#include "windows/tform2.h"
+#include "windows/tform3.h"
+#include "windows/tform4.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The real file system with a free space that the test chooses.
+class FreeSpaceStub final : public core::FileSystem {
+public:
+    bool IsFolder(const std::string& p) override { return real_->IsFolder(p); }
+    bool IsFile(const std::string& p) override { return real_->IsFile(p); }
+    int CreateFolder(const std::string& p) override { return real_->CreateFolder(p); }
+    core::FolderListing ListFiles(const std::string& f) override { return real_->ListFiles(f); }
+    std::int64_t FreeBytes(const std::string& path) override {
+        ++queries;
+        queriedPath = path;
+        return free;
+    }
+
+    std::int64_t free = 5'000'000'000;
+    int queries = 0;
+    std::string queriedPath;
+
+private:
+    std::unique_ptr<core::FileSystem> real_ = core::MakePlatformFileSystem();
+};
+
+// The four windows of a run of the program in a temporary game folder.
+struct Program4 {
+    explicit Program4(const TempFolder& game) : form1((game.path() / "keldrun-archive").string()) {
+        form1.attachWindows(&form2, &form3, &form4);
+    }
+    TForm1 form1;
+    TForm2 form2;
+    TForm3 form3;
+    TForm4 form4;
+};
+
+bool Contains(const std::vector<std::string>& items, const std::string& name) {
+    return std::find(items.begin(), items.end(), name) != items.end();
+}
+
+} // namespace
+
+class StartupTest : public QObject {
+    Q_OBJECT
+    FreeSpaceStub fs_;
+    std::unique_ptr<core::ScopedFileSystem> installed_;
+    QList<toolkit::MessageRequest> messages_;
+
+private Q_SLOTS:
+    void init() {
+        fs_ = {};
+        installed_ = std::make_unique<core::ScopedFileSystem>(fs_);
+        messages_.clear();
+        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
+            messages_.append(r);
+            return toolkit::MessageResult::Ok;
+        });
+    }
+    void cleanup() {
+        toolkit::SetMessageResponder({});
+        installed_.reset();
+    }
+
+    void createsTheMissingArchiveFolderAndPointsTheListings() {
+        TempFolder game;
+        game.write("savegame.0");
+        game.write("lisezmoi.txt");
+        Program4 p(game);
+        QVERIFY(p.form1.created());
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(std::filesystem::is_directory(game.path() / "Archives"));
+        QCOMPARE(Program.ProgramFolder, game.text());
+        QCOMPARE(Program.ArchiveFolder, game.text() + "Archives/");
+        QCOMPARE(p.form1.FileListBox1.folder(), game.text());
+        QCOMPARE(p.form1.FileListBox1.items(), std::vector<std::string>{"savegame.0"});
+        QCOMPARE(p.form1.FileListBox2.folder(), Program.ArchiveFolder);
+        QCOMPARE(fs_.queriedPath, game.text());
+        QVERIFY(!Program.ListsReady);
+    }
+
+    void keepsAnExistingArchiveFolder() {
+        TempFolder game;
+        std::filesystem::create_directory(game.path() / "Archives");
+        game.write("Archives/Le pont.003", "x");
+        Program4 p(game);
+        QVERIFY(p.form1.created());
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(std::filesystem::exists(game.path() / "Archives" / "Le pont.003"));
+    }
+
+    void endsWhenTheArchiveFolderCannotBeMade() {
+        TempFolder game;
+        game.write("Archives", "un fichier");
+        TForm1 form((game.path() / "keldrun-archive").string());
+        QVERIFY(!form.created());
+        QVERIFY(!form.isVisible());
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[0].caption, u"Erreur"_s);
+        QCOMPARE(messages_[0].text, u"Impossible de créer "_s +
+                                        QString::fromStdString(game.path().string()) +
+                                        u"/Archives"_s);
+        QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        QVERIFY(std::filesystem::is_regular_file(game.path() / "Archives"));
+    }
+
+    void layoutCaptionsHeadingsAndMenus() {
+        TempFolder game;
+        Program4 p(game);
+        TForm1& f = p.form1;
+        QCOMPARE(f.windowTitle(), QString::fromUtf16(ProgramTitle));
+        QCOMPARE(f.centralWidget()->size(), QSize(584, 309));
+        QCOMPARE(f.GroupBox2->geometry(), QRect(347, 0, 237, 309));
+        QCOMPARE(f.Panel2->geometry(), QRect(1, 254, 345, 54));
+        QCOMPARE(f.GroupBox1->geometry(), QRect(1, 1, 345, 253));
+        QCOMPARE(f.StringGrid1->cell(0, 0), std::string(" S"));
+        QCOMPARE(f.StringGrid1->cell(1, 0), std::string(" Fichier"));
+        QCOMPARE(f.StringGrid1->cell(2, 0), std::string("       Description de la sc\xE8ne"));
+        QCOMPARE(f.StringGrid1->cell(3, 0), std::string(" N\xB0"));
+        QCOMPARE(f.StringGrid1->rowCount(), 16);
+        QCOMPARE(f.StringGrid2->cell(0, 0), std::string());
+        QCOMPARE(f.StringGrid2->cell(1, 0), std::string("       Description de la sc\xE8ne"));
+        QCOMPARE(f.StringGrid2->rowCount(), 5);
+        QCOMPARE(f.StringGrid1->toolTip(), u"Cliquez pour sélectionner"_s);
+        QCOMPARE(f.BtCommencer->text(), u"Archiver =>>"_s);
+        QCOMPARE(f.BtExporter->text(), u"Exporter en tant que sauvegardes"_s);
+        QCOMPARE(f.BtIndexer->text(), u"Réindexer les archives"_s);
+        QCOMPARE(f.BitBtn1->text(), u"Executer KELDRUN"_s);
+        QVERIFY(!f.BtCommencer->isEnabled() && !f.BtExporter->isEnabled() &&
+                !f.BtIndexer->isEnabled() && f.BitBtn1->isEnabled());
+        QCOMPARE(f.Fichier1->title(), u"Fichier"_s);
+        QCOMPARE(f.Imprimer1->text(), u"Imprimer archives"_s);
+        QCOMPARE(f.Quitter1->text(), u"Quitter"_s);
+        QCOMPARE(f.Aide1->text(), u"Aide"_s);
+        QCOMPARE(f.EffacerSelections1->text(), u"Effacer les sélections"_s);
+        QCOMPARE(f.APropos1->text(), u"A propos"_s);
+        QCOMPARE(f.Supprimer->text(), u"Supprimer les fichiers sélectionnés"_s);
+        QVERIFY(!f.EffacerSelections1->isEnabled() && !f.Supprimer->isEnabled());
+        QVERIFY(f.Label6->text().isEmpty() && f.Label3->text().isEmpty() &&
+                f.LabelSelections->text().isEmpty() && f.LabelKeldrun->text().isEmpty());
+        const QImage mark = f.markPicture().toImage();
+        QCOMPARE(mark.size(), QSize(14, 14));
+        QCOMPARE(mark.pixelColor(0, 0), QColor(192, 192, 192));
+        QVERIFY(!f.Image1->isVisible() && !f.ListBox1->isVisible());
+    }
+
+    void archiveNotificationsWaitForTheFirstActivation() {
+        TempFolder game;
+        Program4 p(game);
+        const int before = fs_.queries;
+        p.form1.FileListBox2.reread(); // not ready: the archive list is not built
+        QCOMPARE(fs_.queries, before);
+        p.form1.FileListBox1.reread(); // the savegame table is always rebuilt
+        QCOMPARE(fs_.queries, before + 1);
+
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form1));
+        QVERIFY(Program.ListsReady);
+        const int ready = fs_.queries;
+        p.form1.FileListBox2.reread();
+        QCOMPARE(fs_.queries, ready + 1);
+    }
+
+    void comingBackFromTheHelpWindowRereadsBothFolders() {
+        TempFolder game;
+        Program4 p(game);
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form1));
+        QVERIFY(p.form1.FileListBox2.items().empty());
+
+        game.write("Archives/La crypte.010");
+        game.write("savegame.3");
+        p.form1.Aide1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form2));
+        p.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form1));
+        QVERIFY(Contains(p.form1.FileListBox2.items(), "La crypte.010"));
+        QVERIFY(Contains(p.form1.FileListBox1.items(), "savegame.3"));
+
+        // Choosing "Aide" again leaves one help window, in front.
+        p.form1.Aide1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form2));
+        QCOMPARE(QApplication::topLevelWidgets().count(&p.form2), 1);
+        p.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form1));
+    }
+
+    void aClosingModalWindowIsNotAnActivation() {
+        TempFolder game;
+        Program4 p(game);
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form1));
+
+        game.write("Archives/Le pont.003");
+        // A real message box, answered with Enter once it has the focus.
+        toolkit::SetMessageResponder({});
+        QTimer::singleShot(0, [] {
+            QTRY_VERIFY(QGuiApplication::focusWindow() != nullptr &&
+                        qobject_cast<toolkit::MessageDialog*>(QApplication::activeWindow()));
+            QTest::keyClick(QApplication::activeWindow(), Qt::Key_Return);
+        });
+        toolkit::ShowMessage(toolkit::MessageKind::Information, u"Fini"_s,
+                             static_cast<unsigned>(toolkit::MessageButton::Ok));
+        p.form1.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&p.form1));
+        QVERIFY(!Contains(p.form1.FileListBox2.items(), "Le pont.003"));
+    }
+
+    void quitterClosesTheMainWindow() {
+        TempFolder game;
+        Program4 p(game);
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.form1));
+        p.form1.Quitter1->trigger();
+        QVERIFY(!p.form1.isVisible());
+    }
+
+    void freeSpace_data() {
+        QTest::addColumn<qint64>("free");
+        QTest::addColumn<QString>("number");
+        QTest::addColumn<QString>("unit");
+        QTest::newRow("0") << qint64(0) << u"0"_s << u"O"_s;
+        QTest::newRow("100 000") << qint64(100'000) << u"100000"_s << u"O"_s;
+        QTest::newRow("100 001") << qint64(100'001) << u"100"_s << u"KO"_s;
+        QTest::newRow("1 000 000") << qint64(1'000'000) << u"1000"_s << u"KO"_s;
+        QTest::newRow("1 000 001") << qint64(1'000'001) << u"1"_s << u"MO"_s;
+        QTest::newRow("1 999 999 999") << qint64(1'999'999'999) << u"1999"_s << u"MO"_s;
+        QTest::newRow("5 TB") << qint64(5'000'000'000'000) << u"5000000"_s << u"MO"_s;
+        QTest::newRow("failure") << qint64(-1) << u"-1"_s << QString();
+    }
+
+    void freeSpace() {
+        QFETCH(qint64, free);
+        QFETCH(QString, number);
+        QFETCH(QString, unit);
+        TempFolder game;
+        fs_.free = 3'000'000'000; // a unit from before must never stay beside a small value
+        Program4 p(game);
+        QCOMPARE(p.form1.LabelEspace->text(), u"MO"_s);
+        fs_.free = free;
+        p.form1.ShowFreeSpace();
+        QCOMPARE(p.form1.LabelDisque->text(), number);
+        QCOMPARE(p.form1.LabelEspace->text(), unit);
+    }
+};
+
+QTEST_MAIN(StartupTest)
+#include "startup_test.moc"

@@ -1,0 +1,131 @@
+#include "core/errors.h"
+#include "toolkit/error_report.h"
+#include "toolkit/message_box.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+using namespace toolkit;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr MessageButtons Ok = static_cast<MessageButtons>(MessageButton::Ok);
+constexpr MessageButtons YesNo = MessageButton::Yes | MessageButton::No;
+constexpr MessageButtons YesNoAbort = MessageButton::Yes | MessageButton::No | MessageButton::Abort;
+constexpr MessageButtons OkCancel = MessageButton::Ok | MessageButton::Cancel;
+} // namespace
+
+class MessageBoxTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void captionsFollowTheKind() {
+        QCOMPARE(CaptionOf(MessageKind::Warning), u"Avertissement"_s);
+        QCOMPARE(CaptionOf(MessageKind::Error), u"Erreur"_s);
+        QCOMPARE(CaptionOf(MessageKind::Information), u"Information"_s);
+        QCOMPARE(CaptionOf(MessageKind::Confirmation), u"Confirmation"_s);
+        MessageDialog dialog({MessageKind::Confirmation, CaptionOf(MessageKind::Confirmation),
+                              u"Etes vous sur ?\r\n  oui"_s, YesNo});
+        QCOMPARE(dialog.windowTitle(), u"Confirmation"_s);
+        QCOMPARE(dialog.findChild<QLabel*>(u"text"_s)->text(), u"Etes vous sur ?\n  oui"_s);
+    }
+
+    void buttonTexts() {
+        MessageDialog dialog({MessageKind::Information, u"x"_s, u"t"_s,
+                              YesNoAbort | MessageButton::Ok | MessageButton::Cancel});
+        QCOMPARE(dialog.button(MessageButton::Yes)->text(), u"&Oui"_s);
+        QCOMPARE(dialog.button(MessageButton::No)->text(), u"&Non"_s);
+        QCOMPARE(dialog.button(MessageButton::Ok)->text(), u"OK"_s);
+        QCOMPARE(dialog.button(MessageButton::Cancel)->text(), u"Annuler"_s);
+        QCOMPARE(dialog.button(MessageButton::Abort)->text(), u"&Abandon"_s);
+        MessageDialog okOnly({MessageKind::Error, u"x"_s, u"t"_s, Ok});
+        QVERIFY(okOnly.button(MessageButton::Yes) == nullptr);
+    }
+
+    void keysAndCloseBox_data() {
+        QTest::addColumn<unsigned>("buttons");
+        QTest::addColumn<int>("key"); // 0: the close box
+        QTest::addColumn<int>("expected");
+        const int closeBox = 0;
+        QTest::newRow("Enter, OK") << Ok << int(Qt::Key_Return) << int(MessageResult::Ok);
+        QTest::newRow("Enter, Yes/No") << YesNo << int(Qt::Key_Return) << int(MessageResult::Yes);
+        QTest::newRow("Enter, OK/Cancel")
+            << OkCancel << int(Qt::Key_Enter) << int(MessageResult::Ok);
+        QTest::newRow("Escape, OK/Cancel")
+            << OkCancel << int(Qt::Key_Escape) << int(MessageResult::Cancel);
+        QTest::newRow("Escape, Yes/No") << YesNo << int(Qt::Key_Escape) << int(MessageResult::No);
+        QTest::newRow("Escape, Yes/No/Abort")
+            << YesNoAbort << int(Qt::Key_Escape) << int(MessageResult::No);
+        QTest::newRow("Escape, OK") << Ok << int(Qt::Key_Escape) << int(MessageResult::Ok);
+        QTest::newRow("close box, Yes/No") << YesNo << closeBox << int(MessageResult::Cancel);
+        QTest::newRow("close box, OK") << Ok << closeBox << int(MessageResult::Cancel);
+    }
+
+    void keysAndCloseBox() {
+        QFETCH(unsigned, buttons);
+        QFETCH(int, key);
+        QFETCH(int, expected);
+        MessageDialog dialog({MessageKind::Warning, u"x"_s, u"t"_s, buttons});
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        if (key == 0) {
+            dialog.close();
+        } else {
+            QTest::keyClick(&dialog, static_cast<Qt::Key>(key));
+        }
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(int(dialog.result()), expected);
+    }
+
+    void clickingAButtonGivesItsResult() {
+        MessageDialog dialog({MessageKind::Confirmation, u"x"_s, u"t"_s, YesNoAbort});
+        dialog.show();
+        QTest::mouseClick(dialog.button(MessageButton::Abort), Qt::LeftButton);
+        QCOMPARE(dialog.result(), MessageResult::Abort);
+    }
+
+    void theResponderAnswersAndSeesTheCoreMessages() {
+        InstallCoreHooks();
+        QList<MessageRequest> seen;
+        SetMessageResponder([&](const MessageRequest& r) {
+            seen.append(r);
+            return MessageResult::No;
+        });
+        QCOMPARE(core::ShowMessage(MessageKind::Error, "Probl\xE8me", YesNo), MessageResult::No);
+        SetMessageResponder({});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].text, u"Problème"_s);
+        QCOMPARE(seen[0].caption, u"Erreur"_s);
+        QCOMPARE(seen[0].buttons, YesNo);
+    }
+
+    void errorsInHandlersAreReportedWithTheApplicationsTitle() {
+        QApplication::setApplicationDisplayName(u"Titre du programme"_s);
+        QList<MessageRequest> seen;
+        SetMessageResponder([&](const MessageRequest& r) {
+            seen.append(r);
+            return MessageResult::Ok;
+        });
+        bool after = false;
+        auto handler = Guarded([&] {
+            throw core::RangeError();
+            after = true;
+        });
+        handler();
+        RunGuarded([] { throw core::ConversionError("70000a"); });
+        RunGuarded([] { throw std::out_of_range("Index hors limites"); });
+        SetMessageResponder({});
+        QVERIFY(!after);
+        QCOMPARE(seen.size(), 3);
+        QCOMPARE(seen[0].caption, u"Titre du programme"_s);
+        QCOMPARE(seen[0].kind, MessageKind::Error);
+        QCOMPARE(seen[0].buttons, Ok);
+        QCOMPARE(seen[0].text, u"Erreur de vérification d'étendue."_s);
+        QCOMPARE(seen[1].text, u"'70000a' n'est pas une valeur entière correcte."_s);
+        QCOMPARE(seen[2].text, u"Index hors limites."_s);
+    }
+};
+
+QTEST_MAIN(MessageBoxTest)
+#include "message_box_test.moc"

@@ -1,6 +1,7 @@
 #include "core/fs.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
+#include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
@@ -13,7 +14,7 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    QApplication::setApplicationDisplayName(QString::fromUtf16(keldrun::ProgramTitle));
+    toolkit::SetApplicationTitle(QString::fromUtf16(keldrun::ProgramTitle));
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {

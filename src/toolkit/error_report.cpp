@@ -4,9 +4,19 @@
 #include "message_box.h"
 #include "qtext.h"
 
-#include <QApplication>
+#include <QString>
 
 namespace toolkit {
+namespace {
+QString& Title() {
+    static QString title;
+    return title;
+}
+} // namespace
+
+void SetApplicationTitle(const QString& title) {
+    Title() = title;
+}
 
 void ReportError(const std::exception& error) {
     // The program's own errors carry single-byte text; the library's are plain ASCII.
@@ -16,8 +26,7 @@ void ReportError(const std::exception& error) {
     if (!text.endsWith(QLatin1Char('.'))) {
         text += QLatin1Char('.');
     }
-    ShowMessage(MessageKind::Error, QApplication::applicationDisplayName(), text,
-                static_cast<MessageButtons>(MessageButton::Ok));
+    ShowMessage(MessageKind::Error, Title(), text, static_cast<MessageButtons>(MessageButton::Ok));
 }
 
 } // namespace toolkit

@@ -4,7 +4,12 @@
 #include <exception>
 #include <utility>
 
+class QString;
+
 namespace toolkit {
+
+// The caption of the error report (the application's title).
+void SetApplicationTitle(const QString& title);
 
 void ReportError(const std::exception& error);
 

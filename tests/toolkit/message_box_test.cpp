@@ -101,7 +101,7 @@ private Q_SLOTS:
     }
 
     void errorsInHandlersAreReportedWithTheApplicationsTitle() {
-        QApplication::setApplicationDisplayName(u"Titre du programme"_s);
+        SetApplicationTitle(u"Titre du programme"_s);
         QList<MessageRequest> seen;
         SetMessageResponder([&](const MessageRequest& r) {
             seen.append(r);

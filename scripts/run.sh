@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Builds the program and opens it in a demo game folder (demo/ at the top of the checkout),
+# made of generated savegames and archives and a stand-in for the game.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+build="$("$root/scripts/build.sh" | tail -n 1)"
+demo="$root/demo"
+"$build/scripts/demo/make_demo_folder" "$demo" >/dev/null
+cp "$build/src/mainwindow/keldrun-archive" "$demo/"
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    echo "Pas d'écran : le programme s'ouvre sur un écran virtuel (Xvfb)." >&2
+    exec "$root/scripts/with-desktop.sh" "$demo/keldrun-archive"
+fi
+exec "$demo/keldrun-archive"

@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# Builds and runs every test: a plain build, then a build under AddressSanitizer and
+# UndefinedBehaviorSanitizer. Usage: test.sh [--quick]   (--quick: the plain build only)
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+"$root/scripts/install-deps.sh"
+
+run_suite() {
+    local build
+    build="$("$root/scripts/build.sh" "$@" | tail -n 1)"
+    (cd "$build" && ctest --output-on-failure -j2 --timeout 600)
+}
+
+echo "== Construction normale"
+run_suite
+if [ "${1:-}" != "--quick" ]; then
+    echo "== Construction avec AddressSanitizer et UndefinedBehaviorSanitizer"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+    export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    run_suite --sanitize
+fi

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The built program in temporary game folders on a real X server with a window manager.
+# Usage: run_e2e.sh PROGRAM DEMO_GENERATOR ARTEFACT_FOLDER   (run it under with-desktop.sh)
+set -uo pipefail
+program="$1"
+generator="$2"
+artefacts="$3"
+mkdir -p "$artefacts"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+fail() { echo "ÉCHEC : $*"; failures=$((failures + 1)); }
+
+wait_window() { # NAME-REGEX -> window id
+    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+}
+
+wait_exit() { # PID -> its exit code, or 124 after 15 s
+    for _ in $(seq 1 150); do
+        kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+        sleep 0.1
+    done
+    kill "$1" 2>/dev/null
+    return 124
+}
+
+# 1. A game folder without Archives: the folder is made and the main window opens.
+game="$work/jeu"
+"$generator" "$game" >/dev/null
+rm -rf "$game/Archives"
+cp "$program" "$game/keldrun-archive"
+(cd / && "$game/keldrun-archive") &
+pid=$!
+wid="$(wait_window '^KELDRUN ARCHIVE')"
+if [ -z "$wid" ]; then
+    fail "la fenêtre principale ne s'ouvre pas"
+else
+    sleep 0.5
+    import -window root "$artefacts/fenetre-principale.png"
+    [ -d "$game/Archives" ] || fail "le dossier Archives n'a pas été créé"
+    title="$(xdotool getwindowname "$wid")"
+    case "$title" in
+        "KELDRUN ARCHIVE 3.0  -  décembre 2026  -  l'équipe Keldrun Archive") ;;
+        *) fail "titre inattendu : $title" ;;
+    esac
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+fi
+wait_exit "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "fin du programme avec le code $code"
+
+# 2. A file named Archives in the way: the error, then the end, without the main window.
+blocked="$work/bloque"
+mkdir -p "$blocked"
+echo "pas un dossier" >"$blocked/Archives"
+cp "$program" "$blocked/keldrun-archive"
+"$blocked/keldrun-archive" &
+pid=$!
+wid="$(wait_window '^Erreur$')"
+if [ -z "$wid" ]; then
+    fail "le message d'erreur ne s'affiche pas"
+else
+    import -window root "$artefacts/archives-impossible.png"
+    if xdotool search --onlyvisible --name '^KELDRUN ARCHIVE' >/dev/null 2>&1; then
+        fail "la fenêtre principale s'est ouverte"
+    fi
+    xdotool windowactivate --sync "$wid" key Return
+fi
+wait_exit "$pid"
+code=$?
+[ "$code" -eq 1 ] || fail "code de fin $code au lieu de 1"
+
+[ "$failures" -eq 0 ] && echo "e2e: 2 scénarios réussis; captures dans $artefacts"
+exit $((failures > 0))

@@ -218,7 +218,7 @@ void StringGrid::setEditing(bool editing) {
                            QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked)
                         : QAbstractItemView::NoEditTriggers);
     if (!editing && state() == QAbstractItemView::EditingState) {
-        closePersistentEditor(currentIndex());
+        // An open editor commits and closes when it loses the focus.
         setFocus();
     }
 }

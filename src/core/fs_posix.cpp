@@ -104,9 +104,14 @@ public:
             return listing;
         }
         while (const dirent* entry = ::readdir(dir)) {
-            struct stat st {};
-            const std::string full = base + entry->d_name;
-            if (::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            // The entry's own type spares a stat per file; links and unknown types need one.
+            bool regular = entry->d_type == DT_REG;
+            if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN) {
+                struct stat st {};
+                const std::string full = base + entry->d_name;
+                regular = ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+            }
+            if (regular) {
                 listing.names.push_back(AnsiFromUtf8(entry->d_name));
             }
         }

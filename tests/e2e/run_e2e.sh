@@ -15,9 +15,13 @@ wait_window() { # NAME-REGEX -> window id
     timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
-wait_exit() { # PID -> its exit code, or 124 after 15 s
-    for _ in $(seq 1 150); do
+wait_exit() { # PID [KEYS WINDOW] -> its exit code, or 124 after 30 s; the keys are sent again
+    # every second, since a key sent while the window manager is still busy can be lost.
+    for i in $(seq 1 300); do
         kill -0 "$1" 2>/dev/null || { wait "$1"; return $?; }
+        if [ -n "${2:-}" ] && [ $((i % 10)) -eq 0 ]; then
+            xdotool windowactivate --sync "$3" key --clearmodifiers "$2" 2>/dev/null || true
+        fi
         sleep 0.1
     done
     kill "$1" 2>/dev/null
@@ -45,7 +49,7 @@ else
     esac
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 fi
-wait_exit "$pid"
+wait_exit "$pid" alt+F4 "$wid"
 code=$?
 [ "$code" -eq 0 ] || fail "fin du programme avec le code $code"
 
@@ -66,7 +70,7 @@ else
     fi
     xdotool windowactivate --sync "$wid" key Return
 fi
-wait_exit "$pid"
+wait_exit "$pid" Return "$wid"
 code=$?
 [ "$code" -eq 1 ] || fail "code de fin $code au lieu de 1"
 

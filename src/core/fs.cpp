@@ -8,12 +8,13 @@ FileSystem*& Installed() {
 }
 } // namespace
 
+FileSystem& PlatformFileSystem() {
+    static const std::unique_ptr<FileSystem> platform = MakePlatformFileSystem();
+    return *platform;
+}
+
 FileSystem& Fs() {
-    if (Installed() == nullptr) {
-        static const std::unique_ptr<FileSystem> platform = MakePlatformFileSystem();
-        return *platform;
-    }
-    return *Installed();
+    return Installed() == nullptr ? PlatformFileSystem() : *Installed();
 }
 
 ScopedFileSystem::ScopedFileSystem(FileSystem& fs) : previous_(Installed()) {

@@ -1,11 +1,18 @@
 #pragma once
 // All access to the disk goes through FileSystem. Paths are Windows-1252 text, as everywhere in
 // the program; the implementation converts them to the platform's file names. Failures are the
-// operating system's error numbers (errno on POSIX).
+// operating system's error numbers (errno on POSIX, GetLastError on Windows). Names are matched
+// without regard to A-Z case, as on the platform the game runs on.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#ifndef _WIN32
+#include <cerrno>
+#endif
 
 namespace core {
 
@@ -13,6 +20,36 @@ struct FolderListing {
     int error = 0;                  // 0 when the folder was read
     std::vector<std::string> names; // ordinary files only, in no particular order
 };
+
+// An open file of a FileSystem.
+using FileHandle = std::intptr_t;
+inline constexpr FileHandle kNoFile = -1;
+
+enum class OpenMode { Read, ReadWrite };
+
+// What a block read or write did: the bytes it moved, and 0 or the error that stopped it.
+struct Transfer {
+    std::size_t bytes = 0;
+    int error = 0;
+};
+
+// File attribute bits as the game's platform numbers them. Linux knows only read-only (no
+// write permission); the others are ignored there.
+inline constexpr unsigned kAttributeReadOnly = 0x01;
+inline constexpr unsigned kAttributeHidden = 0x02;
+inline constexpr unsigned kAttributeSystem = 0x04;
+inline constexpr unsigned kAttributeArchive = 0x20;
+
+// Error numbers that the program itself reports.
+#ifdef _WIN32
+inline constexpr int kDiskFullError = 112;    // ERROR_DISK_FULL
+inline constexpr int kFileExistsError = 80;   // ERROR_FILE_EXISTS
+inline constexpr int kInvalidNameError = 123; // ERROR_INVALID_NAME
+#else
+inline constexpr int kDiskFullError = ENOSPC;
+inline constexpr int kFileExistsError = EEXIST;
+inline constexpr int kInvalidNameError = EINVAL;
+#endif
 
 class FileSystem {
 public:
@@ -25,10 +62,52 @@ public:
     virtual FolderListing ListFiles(const std::string& folder) = 0;
     // Bytes available to the user on the volume holding `path`; -1 when it cannot be queried.
     virtual std::int64_t FreeBytes(const std::string& path) = 0;
+
+    // Opens an existing ordinary file; never creates one. 0, or the error number.
+    virtual int Open(const std::string& path, OpenMode mode, FileHandle& file) = 0;
+    // Creates a file for writing that must not exist yet, in any A-Z case.
+    virtual int CreateNew(const std::string& path, FileHandle& file) = 0;
+    // Up to `count` bytes from the current position; fewer only at the end of the file.
+    virtual Transfer Read(FileHandle file, void* buffer, std::size_t count) = 0;
+    virtual Transfer Write(FileHandle file, const void* buffer, std::size_t count) = 0;
+    virtual int Seek(FileHandle file, std::int64_t offset) = 0;
+    virtual int Size(FileHandle file, std::int64_t& size) = 0;
+    // Puts everything written so far on the disk itself.
+    virtual int Flush(FileHandle file) = 0;
+    virtual int Close(FileHandle file) = 0;
+
+    virtual int Delete(const std::string& path) = 0;
+    // Gives a file a new name that no file has yet, in any A-Z case; never replaces a file,
+    // even one that appears meanwhile.
+    virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
+    // Moves a complete file over `to`, the one intended replacement. A read-only file at `to`
+    // is not replaced.
+    virtual int Replace(const std::string& from, const std::string& to) = 0;
+    virtual int GetAttributes(const std::string& path, unsigned& attributes) = 0;
+    virtual int SetAttributes(const std::string& path, unsigned attributes) = 0;
 };
 
-// The file system of this platform.
+// Closes a file on every way out of a scope; Close() closes it earlier and tells how it went.
+class FileGuard {
+public:
+    FileGuard(FileSystem& fs, FileHandle file) : fs_(fs), file_(file) {}
+    ~FileGuard() { Close(); }
+    FileGuard(const FileGuard&) = delete;
+    FileGuard& operator=(const FileGuard&) = delete;
+
+    int Close() {
+        const FileHandle file = std::exchange(file_, kNoFile);
+        return file == kNoFile ? 0 : fs_.Close(file);
+    }
+
+private:
+    FileSystem& fs_;
+    FileHandle file_;
+};
+
+// The file system of this platform: a new one, or the one the program shares.
 std::unique_ptr<FileSystem> MakePlatformFileSystem();
+FileSystem& PlatformFileSystem();
 
 // The file system that the program uses; the platform's unless a test installed another.
 FileSystem& Fs();

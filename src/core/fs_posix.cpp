@@ -7,7 +7,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -58,13 +60,57 @@ std::string ResolveCase(const std::string& native) {
     return found;
 }
 
-std::optional<struct stat> StatOf(const std::string& ansi) {
+// The native name of an existing entry, in whatever A-Z case it has on disk, or of the name
+// itself when none exists; nothing when the name cannot be one.
+std::optional<std::string> OnDisk(const std::string& ansi) {
     const auto native = NativePath(ansi);
-    struct stat st {};
-    if (!native || ::stat(ResolveCase(*native).c_str(), &st) != 0) {
+    if (!native) {
         return std::nullopt;
     }
-    return st;
+    return ResolveCase(*native);
+}
+
+int ErrorOf(int result) {
+    return result == 0 ? 0 : errno;
+}
+
+int Descriptor(FileHandle file) {
+    return static_cast<int>(file);
+}
+
+// Repeats a read or write until `count` bytes moved, an error, or a call that moves nothing.
+template <typename Move> Transfer Repeat(std::size_t count, Move move) {
+    Transfer done;
+    while (done.bytes < count) {
+        const ssize_t n = move(done.bytes);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n < 0) {
+            done.error = errno;
+        }
+        if (n <= 0) {
+            break;
+        }
+        done.bytes += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// 0 with the status of an entry and its name on disk, or the error number.
+int StatusOf(const std::string& ansi, std::string& native, struct stat& st) {
+    const auto onDisk = OnDisk(ansi);
+    if (!onDisk) {
+        return EINVAL;
+    }
+    native = *onDisk;
+    return ErrorOf(::stat(native.c_str(), &st));
+}
+
+std::optional<struct stat> StatOf(const std::string& ansi) {
+    std::string native;
+    struct stat st {};
+    return StatusOf(ansi, native, st) == 0 ? std::optional(st) : std::nullopt;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -120,15 +166,163 @@ public:
     }
 
     std::int64_t FreeBytes(const std::string& path) override {
-        const auto native = NativePath(path);
+        const auto native = OnDisk(path);
         struct statvfs vfs {};
-        if (!native || ::statvfs(ResolveCase(*native).c_str(), &vfs) != 0) {
+        if (!native || ::statvfs(native->c_str(), &vfs) != 0) {
             return -1;
         }
         const auto bytes = static_cast<unsigned long long>(vfs.f_bavail) * vfs.f_frsize;
         return bytes > static_cast<unsigned long long>(INT64_MAX)
                    ? INT64_MAX
                    : static_cast<std::int64_t>(bytes);
+    }
+
+    int Open(const std::string& path, OpenMode mode, FileHandle& file) override {
+        file = kNoFile;
+        const auto native = OnDisk(path);
+        if (!native) {
+            return EINVAL;
+        }
+        const int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        const int fd = ::open(native->c_str(), flags);
+        if (fd < 0) {
+            return errno;
+        }
+        // Only ordinary files are files here: a folder opens on Linux but not on Windows.
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+            ::close(fd);
+            return error;
+        }
+        file = fd;
+        return 0;
+    }
+
+    int CreateNew(const std::string& path, FileHandle& file) override {
+        file = kNoFile;
+        const auto native = NativePath(path);
+        if (!native) {
+            return EINVAL;
+        }
+        if (Exists(ResolveCase(*native))) {
+            return EEXIST;
+        }
+        const int fd = ::open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0) {
+            return errno;
+        }
+        file = fd;
+        return 0;
+    }
+
+    Transfer Read(FileHandle file, void* buffer, std::size_t count) override {
+        auto* bytes = static_cast<char*>(buffer);
+        return Repeat(count, [&](std::size_t done) {
+            return ::read(Descriptor(file), bytes + done, count - done);
+        });
+    }
+
+    Transfer Write(FileHandle file, const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const char*>(buffer);
+        return Repeat(count, [&](std::size_t done) {
+            return ::write(Descriptor(file), bytes + done, count - done);
+        });
+    }
+
+    int Seek(FileHandle file, std::int64_t offset) override {
+        return ::lseek(Descriptor(file), static_cast<off_t>(offset), SEEK_SET) < 0 ? errno : 0;
+    }
+
+    int Size(FileHandle file, std::int64_t& size) override {
+        struct stat st {};
+        if (::fstat(Descriptor(file), &st) != 0) {
+            return errno;
+        }
+        size = st.st_size;
+        return 0;
+    }
+
+    int Flush(FileHandle file) override { return ErrorOf(::fsync(Descriptor(file))); }
+
+    int Close(FileHandle file) override { return ErrorOf(::close(Descriptor(file))); }
+
+    int Delete(const std::string& path) override {
+        const auto native = OnDisk(path);
+        return native ? ErrorOf(::unlink(native->c_str())) : EINVAL;
+    }
+
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        const auto source = OnDisk(from);
+        const auto target = NativePath(to);
+        if (!source || !target) {
+            return EINVAL;
+        }
+        // A name taken in another A-Z case is taken, unless it is the file itself.
+        const std::string taken = ResolveCase(*target);
+        struct stat sourceStat {
+        }, takenStat{};
+        if (::lstat(source->c_str(), &sourceStat) != 0) {
+            return errno;
+        }
+        if (::lstat(taken.c_str(), &takenStat) == 0) {
+            const bool itself =
+                takenStat.st_dev == sourceStat.st_dev && takenStat.st_ino == sourceStat.st_ino;
+            if (!itself) {
+                return EEXIST;
+            }
+            if (taken == *target) {
+                return 0; // already its name
+            }
+        }
+        if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) ==
+            0) {
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) {
+            return errno;
+        }
+        // File systems without the flag: a new link never replaces anything either.
+        if (::link(source->c_str(), target->c_str()) != 0) {
+            return errno;
+        }
+        return ErrorOf(::unlink(source->c_str()));
+    }
+
+    int Replace(const std::string& from, const std::string& to) override {
+        const auto source = OnDisk(from);
+        const auto target = OnDisk(to);
+        if (!source || !target) {
+            return EINVAL;
+        }
+        // A read-only file resists replacement, as on the game's platform.
+        struct stat st {};
+        if (::lstat(target->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+            return EACCES;
+        }
+        return ErrorOf(::rename(source->c_str(), target->c_str()));
+    }
+
+    int GetAttributes(const std::string& path, unsigned& attributes) override {
+        std::string native;
+        struct stat st {};
+        if (const int error = StatusOf(path, native, st); error != 0) {
+            return error;
+        }
+        attributes = (st.st_mode & S_IWUSR) == 0 ? kAttributeReadOnly : 0;
+        return 0;
+    }
+
+    int SetAttributes(const std::string& path, unsigned attributes) override {
+        std::string native;
+        struct stat st {};
+        if (const int error = StatusOf(path, native, st); error != 0) {
+            return error;
+        }
+        constexpr mode_t anyWrite = S_IWUSR | S_IWGRP | S_IWOTH;
+        const mode_t mode = (attributes & kAttributeReadOnly) != 0 ? (st.st_mode & ~anyWrite)
+                                                                   : (st.st_mode | S_IWUSR);
+        return ErrorOf(::chmod(native.c_str(), mode & 07777));
     }
 };
 

@@ -36,16 +36,27 @@ std::string_view ExtensionOf(std::string_view name) {
 
 } // namespace
 
+std::string_view FolderPart(std::string_view path) {
+    const auto cut = path.find_last_of(kPathDelimiters);
+    return cut == std::string_view::npos ? std::string_view{} : path.substr(0, cut + 1);
+}
+
+std::string_view FileNamePart(std::string_view path) {
+    return path.substr(FolderPart(path).size());
+}
+
+std::string WithExtension(std::string_view path, std::string_view extension) {
+    const auto name = FileNamePart(path);
+    const auto dot = name.rfind('.');
+    std::string result(path.substr(0, path.size() - name.size() +
+                                          (dot == std::string_view::npos ? name.size() : dot)));
+    result += '.';
+    result += extension;
+    return result;
+}
+
 std::string FolderOfExecutable(std::string_view executablePath) {
-    const auto cut = executablePath.find_last_of(
-#ifdef _WIN32
-        "\\/:"
-#else
-        "/"
-#endif
-    );
-    std::string folder(cut == std::string_view::npos ? std::string_view{}
-                                                     : executablePath.substr(0, cut + 1));
+    std::string folder(FolderPart(executablePath));
     if (folder.empty() || folder.back() != kSeparator) {
         folder += kSeparator;
     }

@@ -9,8 +9,10 @@ namespace core {
 
 #ifdef _WIN32
 inline constexpr char kSeparator = '\\';
+inline constexpr std::string_view kPathDelimiters = "\\/:";
 #else
 inline constexpr char kSeparator = '/';
+inline constexpr std::string_view kPathDelimiters = "/";
 #endif
 
 inline constexpr std::string_view kArchiveFolderName = "Archives";
@@ -19,6 +21,14 @@ inline constexpr int kSlotCount = 15;
 // The listing mask of the game folder: one pattern per savegame slot.
 inline constexpr std::string_view kSavegameMask =
     "*.0;*.1;*.2;*.3;*.4;*.5;*.6;*.7;*.8;*.9;*.10;*.11;*.12;*.13;*.14";
+
+// A path split after its last separator (or drive colon): the folder part keeps the separator.
+std::string_view FolderPart(std::string_view path);
+std::string_view FileNamePart(std::string_view path);
+
+// The path with the extension of its file name (from the last dot on) replaced by "." +
+// `extension`; a file name without a dot gets it appended.
+std::string WithExtension(std::string_view path, std::string_view extension);
 
 // The folder part of an executable's path, always ending in the separator.
 std::string FolderOfExecutable(std::string_view executablePath);

@@ -1,4 +1,4 @@
-#include "core/fs.h"
+#include "core/fs_faults.h"
 
 #include "temp_folder.h"
 
@@ -48,6 +48,139 @@ TEST(PlatformFileSystem, FolderCreationAndFailures) {
     EXPECT_EQ(Fs().ListFiles(dir.text() + "absent").error, ENOENT);
     EXPECT_GT(Fs().FreeBytes(dir.text()), 0);
     EXPECT_EQ(Fs().FreeBytes(dir.text() + "absent/"), -1);
+}
+
+namespace {
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+} // namespace
+
+TEST(PlatformFileSystem, FilesAreReadWrittenAndSought) {
+    TempFolder dir;
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fs.CreateNew(dir.text() + "Caf\xE9.012", file), 0);
+    EXPECT_EQ(fs.Write(file, "abcdef", 6).bytes, 6u);
+    EXPECT_EQ(fs.Flush(file), 0);
+    EXPECT_EQ(fs.Close(file), 0);
+    EXPECT_EQ(Contents(dir.path() / "Caf\xC3\xA9.012"), "abcdef");
+
+    // Opened in another A-Z case, read and rewritten in place.
+    ASSERT_EQ(fs.Open(dir.text() + "CAF\xC9.012", OpenMode::ReadWrite, file), ENOENT);
+    ASSERT_EQ(fs.Open(dir.text() + "caf\xE9.012", OpenMode::ReadWrite, file), 0);
+    std::int64_t size = 0;
+    EXPECT_EQ(fs.Size(file, size), 0);
+    EXPECT_EQ(size, 6);
+    char buffer[8] = {};
+    const Transfer read = fs.Read(file, buffer, sizeof buffer);
+    EXPECT_EQ(read.bytes, 6u);
+    EXPECT_EQ(read.error, 0);
+    EXPECT_EQ(fs.Read(file, buffer, sizeof buffer).bytes, 0u);
+    EXPECT_EQ(fs.Seek(file, 2), 0);
+    EXPECT_EQ(fs.Write(file, "XY", 2).bytes, 2u);
+    EXPECT_EQ(fs.Close(file), 0);
+    EXPECT_EQ(Contents(dir.path() / "Caf\xC3\xA9.012"), "abXYef");
+
+    // A read-only open cannot write.
+    ASSERT_EQ(fs.Open(dir.text() + "Caf\xE9.012", OpenMode::Read, file), 0);
+    EXPECT_EQ(fs.Write(file, "Z", 1).error, EBADF);
+    EXPECT_EQ(fs.Close(file), 0);
+}
+
+TEST(PlatformFileSystem, OpeningAndCreatingRefuseWhatIsNotAFreshFile) {
+    TempFolder dir;
+    dir.write("SAVEGAME.0", "ancien");
+    std::filesystem::create_directory(dir.path() / "Archives");
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    EXPECT_EQ(fs.Open(dir.text() + "absent", OpenMode::Read, file), ENOENT);
+    EXPECT_EQ(file, kNoFile);
+    EXPECT_EQ(fs.Open(dir.text() + "Archives", OpenMode::Read, file), EISDIR);
+    EXPECT_EQ(fs.Open(dir.text() + "?.001", OpenMode::Read, file), EINVAL);
+    EXPECT_EQ(fs.CreateNew(dir.text() + "savegame.0", file), EEXIST);
+    EXPECT_EQ(fs.CreateNew(dir.text() + "absent/x", file), ENOENT);
+    EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "ancien");
+}
+
+TEST(PlatformFileSystem, RenamingNeverReplacesAFile) {
+    TempFolder dir;
+    dir.write("Le pont.003", "pont");
+    dir.write("LA CRYPTE.012", "crypte");
+    FileSystem& fs = Fs();
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "La crypte.012"), EEXIST);
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "LA CRYPTE.012"), EEXIST);
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "Le pont.003"), 0);
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "le pont.003", dir.text() + "Le pont.012"), 0);
+    EXPECT_EQ(Contents(dir.path() / "Le pont.012"), "pont");
+    EXPECT_EQ(Contents(dir.path() / "LA CRYPTE.012"), "crypte");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Le pont.003"));
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "absent", dir.text() + "x"), ENOENT);
+}
+
+TEST(PlatformFileSystem, ReplacingTakesTheCaseVariantButNotAReadOnlyFile) {
+    TempFolder dir;
+    dir.write("copie", "nouveau");
+    dir.write("SAVEGAME.0", "ancien");
+    FileSystem& fs = Fs();
+    EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), 0);
+    EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "nouveau");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "savegame.0"));
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "copie"));
+
+    dir.write("copie", "encore");
+    EXPECT_EQ(fs.SetAttributes(dir.text() + "savegame.0", kAttributeReadOnly), 0);
+    EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), EACCES);
+    EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "nouveau");
+}
+
+TEST(PlatformFileSystem, AttributesAndDeletion) {
+    TempFolder dir;
+    dir.write("savegame.0");
+    FileSystem& fs = Fs();
+    const std::string path = dir.text() + "savegame.0";
+    unsigned attributes = 99;
+    EXPECT_EQ(fs.GetAttributes(path, attributes), 0);
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(fs.SetAttributes(path, kAttributeReadOnly | kAttributeHidden), 0);
+    EXPECT_EQ(fs.GetAttributes(path, attributes), 0);
+    EXPECT_EQ(attributes, kAttributeReadOnly);
+    using std::filesystem::perms;
+    EXPECT_EQ(std::filesystem::status(dir.path() / "savegame.0").permissions() &
+                  (perms::owner_write | perms::group_write | perms::others_write),
+              perms::none);
+    EXPECT_EQ(fs.SetAttributes(path, 0), 0);
+    EXPECT_EQ(fs.GetAttributes(path, attributes), 0);
+    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(fs.Delete(dir.text() + "SaveGame.0"), 0);
+    EXPECT_FALSE(fs.IsFile(path));
+    EXPECT_EQ(fs.Delete(path), ENOENT);
+    EXPECT_EQ(fs.GetAttributes(path, attributes), ENOENT);
+}
+
+TEST(FaultyFileSystem, StrikesTheChosenCallsAndRecordsEveryOne) {
+    TempFolder dir;
+    dir.write("a.1", "0123456789");
+    dir.write("b.1", "0123456789");
+    FaultyFileSystem fs;
+    fs.Inject(Fault::Error(FsOperation::Read, dir.text() + "A.1", EIO, 1));
+    fs.Inject(Fault::ShortWrite(dir.text(), 3));
+    FileHandle a = kNoFile, b = kNoFile;
+    ASSERT_EQ(fs.Open(dir.text() + "a.1", OpenMode::ReadWrite, a), 0);
+    ASSERT_EQ(fs.Open(dir.text() + "b.1", OpenMode::ReadWrite, b), 0);
+    char buffer[4];
+    EXPECT_EQ(fs.Read(b, buffer, 4).error, 0);
+    EXPECT_EQ(fs.Read(a, buffer, 4).error, EIO);
+    EXPECT_EQ(fs.Read(a, buffer, 4).bytes, 4u); // struck once only
+    const Transfer written = fs.Write(a, "abcdef", 6);
+    EXPECT_EQ(written.bytes, 3u);
+    EXPECT_EQ(written.error, 0);
+    fs.Close(a);
+    fs.Close(b);
+    EXPECT_EQ(Contents(dir.path() / "a.1"), "0123abc789");
+    EXPECT_EQ(fs.Moved(FsOperation::Read), (std::vector<std::size_t>{4, 0, 4}));
+    EXPECT_EQ(fs.Calls().back().path, dir.text() + "b.1");
 }
 
 TEST(PlatformFileSystem, ExecutablePathIsThisProgram) {

@@ -114,3 +114,24 @@ TEST(Names, ProgramFolderIsTheExecutablesFolderWithItsSeparator) {
     EXPECT_EQ(FolderOfExecutable("/keldrun-archive"), "/");
     EXPECT_EQ(FolderOfExecutable("keldrun-archive"), "/");
 }
+
+TEST(Names, PathsSplitAndTakeANewExtension) {
+    struct Case {
+        const char* path;
+        const char* fileName;
+        const char* renumbered; // extension 012
+    };
+    const Case cases[] = {
+        {"/jeu/Archives/Le pont.003", "Le pont.003", "/jeu/Archives/Le pont.012"},
+        {"/jeu/Archives/St. Jean.1024", "St. Jean.1024", "/jeu/Archives/St. Jean.012"},
+        {"/jeu/Archives/.345", ".345", "/jeu/Archives/.012"},
+        {"/jeu/v1.2/LISEZMOI", "LISEZMOI", "/jeu/v1.2/LISEZMOI.012"},
+        {"Le pont.3", "Le pont.3", "Le pont.012"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        EXPECT_EQ(FileNamePart(c.path), c.fileName);
+        EXPECT_EQ(std::string(FolderPart(c.path)) + std::string(FileNamePart(c.path)), c.path);
+        EXPECT_EQ(WithExtension(c.path, "012"), c.renumbered);
+    }
+}

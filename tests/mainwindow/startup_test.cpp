@@ -1,4 +1,4 @@
-#include "core/fs.h"
+#include "core/fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "temp_folder.h"
@@ -24,24 +24,23 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The real file system with a free space that the test chooses.
-class FreeSpaceStub final : public core::FileSystem {
+class FreeSpaceStub final : public core::ForwardingFileSystem {
 public:
-    bool IsFolder(const std::string& p) override { return real_->IsFolder(p); }
-    bool IsFile(const std::string& p) override { return real_->IsFile(p); }
-    int CreateFolder(const std::string& p) override { return real_->CreateFolder(p); }
-    core::FolderListing ListFiles(const std::string& f) override { return real_->ListFiles(f); }
+    FreeSpaceStub() : ForwardingFileSystem(core::PlatformFileSystem()) {}
     std::int64_t FreeBytes(const std::string& path) override {
         ++queries;
         queriedPath = path;
         return free;
     }
+    void reset() {
+        free = 5'000'000'000;
+        queries = 0;
+        queriedPath.clear();
+    }
 
     std::int64_t free = 5'000'000'000;
     int queries = 0;
     std::string queriedPath;
-
-private:
-    std::unique_ptr<core::FileSystem> real_ = core::MakePlatformFileSystem();
 };
 
 // The four windows of a run of the program in a temporary game folder.
@@ -69,7 +68,7 @@ class StartupTest : public QObject {
 
 private Q_SLOTS:
     void init() {
-        fs_ = {};
+        fs_.reset();
         installed_ = std::make_unique<core::ScopedFileSystem>(fs_);
         messages_.clear();
         toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {

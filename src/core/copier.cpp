@@ -1,0 +1,95 @@
+#include "copier.h"
+
+#include "fs.h"
+#include "hooks.h"
+#include "names.h"
+#include "program_state.h"
+
+#include <array>
+#include <cstdint>
+#include <random>
+
+namespace core {
+namespace {
+
+constexpr int kTemporaryNameAttempts = 100;
+
+// Creates a new file of a name of its own in the target's folder. Its extension is not a
+// number, so no listing takes it for a savegame.
+int CreateTemporaryBeside(FileSystem& fs, const std::string& target, std::string& temporary,
+                          FileHandle& file) {
+    static std::mt19937 generator{std::random_device{}()};
+    static constexpr char kDigits[] = "0123456789abcdef";
+    int error = kFileExistsError;
+    for (int attempt = 0; attempt < kTemporaryNameAttempts && error == kFileExistsError;
+         ++attempt) {
+        std::string name = ".~copie-";
+        for (std::uint32_t bits = generator(), i = 0; i < 8; ++i, bits >>= 4) {
+            name += kDigits[bits & 0xF];
+        }
+        temporary = std::string(FolderPart(target)) + name + ".tmp";
+        error = fs.CreateNew(temporary, file);
+    }
+    return error;
+}
+
+// Moves every byte of `in` to `out`, a yield before each block; 0 or the error number.
+int CopyBlocks(FileSystem& fs, FileHandle in, FileHandle out) {
+    std::array<char, kCopyBlockSize> block;
+    for (;;) {
+        Yield();
+        const Transfer read = fs.Read(in, block.data(), block.size());
+        if (read.error != 0) {
+            return read.error;
+        }
+        if (read.bytes == 0) {
+            return 0;
+        }
+        const Transfer written = fs.Write(out, block.data(), read.bytes);
+        if (written.error != 0) {
+            return written.error;
+        }
+        if (written.bytes < read.bytes) {
+            return kDiskFullError; // a write cut short without a reason of its own
+        }
+    }
+}
+
+} // namespace
+
+int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes) {
+    FileSystem& fs = Fs();
+    FileHandle in = kNoFile;
+    const int openError = fs.Open(source, OpenMode::Read, in);
+    FileGuard inGuard(fs, in);
+    std::int64_t size = 0;
+    if (openError != 0 || fs.Size(in, size) != 0) {
+        Program.CopyErrorFlag = true;
+        return 0;
+    }
+
+    std::string temporary;
+    FileHandle out = kNoFile;
+    if (const int error = CreateTemporaryBeside(fs, target, temporary, out); error != 0) {
+        return error;
+    }
+    int error = CopyBlocks(fs, in, out);
+    if (error == 0) {
+        error = fs.Flush(out);
+    }
+    if (const int closeError = fs.Close(out); error == 0) {
+        error = closeError;
+    }
+    inGuard.Close();
+    if (error == 0) {
+        error = fs.Replace(temporary, target);
+    }
+    if (error != 0) {
+        fs.Delete(temporary);
+        return error;
+    }
+    fs.SetAttributes(target, attributes);
+    return 0;
+}
+
+} // namespace core

@@ -1,0 +1,169 @@
+#include "fs_faults.h"
+
+#include "names.h"
+#include "text.h"
+
+#include <algorithm>
+
+namespace core {
+namespace {
+
+bool PathMatches(const std::string& pattern, const std::string& path) {
+    if (pattern.empty()) {
+        return true;
+    }
+    if (pattern.back() == kSeparator) {
+        return path.size() > pattern.size() &&
+               EqualsIgnoringAsciiCase(path.substr(0, pattern.size()), pattern) &&
+               path.find(kSeparator, pattern.size()) == std::string::npos;
+    }
+    return EqualsIgnoringAsciiCase(pattern, path);
+}
+
+} // namespace
+
+std::vector<std::size_t> FaultyFileSystem::Moved(FsOperation operation) const {
+    std::vector<std::size_t> moved;
+    for (const auto& call : calls_) {
+        if (call.operation == operation) {
+            moved.push_back(call.bytes);
+        }
+    }
+    return moved;
+}
+
+const Fault* FaultyFileSystem::Strike(FsOperation operation, const std::string& path) {
+    seen_.resize(faults_.size(), 0);
+    const Fault* strikes = nullptr;
+    for (std::size_t i = 0; i < faults_.size(); ++i) {
+        const Fault& fault = faults_[i];
+        if (fault.operation != operation || !PathMatches(fault.path, path)) {
+            continue;
+        }
+        const int seen = seen_[i]++;
+        const bool due = seen >= fault.skip && (fault.times < 0 || seen - fault.skip < fault.times);
+        if (due && strikes == nullptr) {
+            strikes = &fault;
+        }
+    }
+    return strikes;
+}
+
+int FaultyFileSystem::Record(FsOperation operation, const std::string& path, int error,
+                             std::size_t bytes) {
+    calls_.push_back({operation, path, bytes, error});
+    return error;
+}
+
+std::string FaultyFileSystem::PathOf(FileHandle file) const {
+    const auto it = paths_.find(file);
+    return it == paths_.end() ? std::string{} : it->second;
+}
+
+int FaultyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle& file) {
+    file = kNoFile;
+    if (const Fault* fault = Strike(FsOperation::Open, path)) {
+        return Record(FsOperation::Open, path, fault->error);
+    }
+    const int error = inner_.Open(path, mode, file);
+    if (error == 0) {
+        paths_[file] = path;
+    }
+    return Record(FsOperation::Open, path, error);
+}
+
+int FaultyFileSystem::CreateNew(const std::string& path, FileHandle& file) {
+    file = kNoFile;
+    if (const Fault* fault = Strike(FsOperation::CreateNew, path)) {
+        return Record(FsOperation::CreateNew, path, fault->error);
+    }
+    const int error = inner_.CreateNew(path, file);
+    if (error == 0) {
+        paths_[file] = path;
+    }
+    return Record(FsOperation::CreateNew, path, error);
+}
+
+Transfer FaultyFileSystem::Read(FileHandle file, void* buffer, std::size_t count) {
+    const std::string path = PathOf(file);
+    Transfer done;
+    if (const Fault* fault = Strike(FsOperation::Read, path)) {
+        done.error = fault->error;
+    } else {
+        done = inner_.Read(file, buffer, count);
+    }
+    Record(FsOperation::Read, path, done.error, done.bytes);
+    return done;
+}
+
+Transfer FaultyFileSystem::Write(FileHandle file, const void* buffer, std::size_t count) {
+    const std::string path = PathOf(file);
+    Transfer done;
+    const Fault* fault = Strike(FsOperation::Write, path);
+    if (fault != nullptr && fault->shortWrite) {
+        done = inner_.Write(file, buffer, std::min(count, *fault->shortWrite));
+    } else if (fault != nullptr) {
+        done.error = fault->error;
+    } else {
+        done = inner_.Write(file, buffer, count);
+    }
+    Record(FsOperation::Write, path, done.error, done.bytes);
+    return done;
+}
+
+int FaultyFileSystem::Seek(FileHandle file, std::int64_t offset) {
+    const std::string path = PathOf(file);
+    const Fault* fault = Strike(FsOperation::Seek, path);
+    return Record(FsOperation::Seek, path, fault ? fault->error : inner_.Seek(file, offset));
+}
+
+int FaultyFileSystem::Size(FileHandle file, std::int64_t& size) {
+    const std::string path = PathOf(file);
+    const Fault* fault = Strike(FsOperation::Size, path);
+    return Record(FsOperation::Size, path, fault ? fault->error : inner_.Size(file, size));
+}
+
+int FaultyFileSystem::Flush(FileHandle file) {
+    const std::string path = PathOf(file);
+    const Fault* fault = Strike(FsOperation::Flush, path);
+    return Record(FsOperation::Flush, path, fault ? fault->error : inner_.Flush(file));
+}
+
+int FaultyFileSystem::Close(FileHandle file) {
+    const std::string path = PathOf(file);
+    paths_.erase(file);
+    // A failed close still releases the file, as close() does.
+    const int error = inner_.Close(file);
+    const Fault* fault = Strike(FsOperation::Close, path);
+    return Record(FsOperation::Close, path, fault ? fault->error : error);
+}
+
+int FaultyFileSystem::Delete(const std::string& path) {
+    const Fault* fault = Strike(FsOperation::Delete, path);
+    return Record(FsOperation::Delete, path, fault ? fault->error : inner_.Delete(path));
+}
+
+int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string& to) {
+    const Fault* fault = Strike(FsOperation::RenameNoReplace, from);
+    return Record(FsOperation::RenameNoReplace, from,
+                  fault ? fault->error : inner_.RenameNoReplace(from, to));
+}
+
+int FaultyFileSystem::Replace(const std::string& from, const std::string& to) {
+    const Fault* fault = Strike(FsOperation::Replace, from);
+    return Record(FsOperation::Replace, from, fault ? fault->error : inner_.Replace(from, to));
+}
+
+int FaultyFileSystem::GetAttributes(const std::string& path, unsigned& attributes) {
+    const Fault* fault = Strike(FsOperation::GetAttributes, path);
+    return Record(FsOperation::GetAttributes, path,
+                  fault ? fault->error : inner_.GetAttributes(path, attributes));
+}
+
+int FaultyFileSystem::SetAttributes(const std::string& path, unsigned attributes) {
+    const Fault* fault = Strike(FsOperation::SetAttributes, path);
+    return Record(FsOperation::SetAttributes, path,
+                  fault ? fault->error : inner_.SetAttributes(path, attributes));
+}
+
+} // namespace core

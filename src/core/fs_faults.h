@@ -1,0 +1,136 @@
+#pragma once
+// File systems for tests: one that passes every call to another, and one that makes the faults
+// a real disk cannot be made to show on demand (as root, permission bits stop nothing).
+#include "fs.h"
+
+#include <optional>
+#include <unordered_map>
+
+namespace core {
+
+// Passes every call to `inner`; tests override what they need.
+class ForwardingFileSystem : public FileSystem {
+public:
+    explicit ForwardingFileSystem(FileSystem& inner) : inner_(inner) {}
+
+    bool IsFolder(const std::string& p) override { return inner_.IsFolder(p); }
+    bool IsFile(const std::string& p) override { return inner_.IsFile(p); }
+    int CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
+    FolderListing ListFiles(const std::string& f) override { return inner_.ListFiles(f); }
+    std::int64_t FreeBytes(const std::string& p) override { return inner_.FreeBytes(p); }
+    int Open(const std::string& p, OpenMode m, FileHandle& f) override {
+        return inner_.Open(p, m, f);
+    }
+    int CreateNew(const std::string& p, FileHandle& f) override { return inner_.CreateNew(p, f); }
+    Transfer Read(FileHandle f, void* b, std::size_t n) override { return inner_.Read(f, b, n); }
+    Transfer Write(FileHandle f, const void* b, std::size_t n) override {
+        return inner_.Write(f, b, n);
+    }
+    int Seek(FileHandle f, std::int64_t o) override { return inner_.Seek(f, o); }
+    int Size(FileHandle f, std::int64_t& s) override { return inner_.Size(f, s); }
+    int Flush(FileHandle f) override { return inner_.Flush(f); }
+    int Close(FileHandle f) override { return inner_.Close(f); }
+    int Delete(const std::string& p) override { return inner_.Delete(p); }
+    int RenameNoReplace(const std::string& a, const std::string& b) override {
+        return inner_.RenameNoReplace(a, b);
+    }
+    int Replace(const std::string& a, const std::string& b) override {
+        return inner_.Replace(a, b);
+    }
+    int GetAttributes(const std::string& p, unsigned& a) override {
+        return inner_.GetAttributes(p, a);
+    }
+    int SetAttributes(const std::string& p, unsigned a) override {
+        return inner_.SetAttributes(p, a);
+    }
+
+protected:
+    FileSystem& inner_;
+};
+
+enum class FsOperation {
+    Open,
+    CreateNew,
+    Read,
+    Write,
+    Seek,
+    Size,
+    Flush,
+    Close,
+    Delete,
+    RenameNoReplace,
+    Replace,
+    GetAttributes,
+    SetAttributes,
+};
+
+// One fault: the operation, on which path, and what it does instead of its work.
+struct Fault {
+    FsOperation operation;
+    // The path of the call (for a file operation, the path the file was opened with; for a
+    // rename, its source), without regard to A-Z case. Empty: any path. Ending in the
+    // separator: any file in that folder.
+    std::string path;
+    // The error number reported; the operation then does nothing.
+    int error = 0;
+    // Write only, with no error: moves at most this many bytes for real and reports success.
+    std::optional<std::size_t> shortWrite;
+    // Matching calls let through before the fault strikes.
+    int skip = 0;
+    // How many times it strikes then; -1: every time.
+    int times = -1;
+
+    static Fault Error(FsOperation operation, std::string path, int error, int times = -1) {
+        return {operation, std::move(path), error, std::nullopt, 0, times};
+    }
+    static Fault ShortWrite(std::string path, std::size_t bytes, int times = -1) {
+        return {FsOperation::Write, std::move(path), 0, bytes, 0, times};
+    }
+};
+
+// A call as the file system saw it; `bytes` is what a read or write moved.
+struct FsCall {
+    FsOperation operation;
+    std::string path;
+    std::size_t bytes = 0;
+    int error = 0;
+};
+
+// The real file system of the platform with faults injected on chosen calls, and a record of
+// the calls.
+class FaultyFileSystem final : public ForwardingFileSystem {
+public:
+    FaultyFileSystem() : ForwardingFileSystem(PlatformFileSystem()) {}
+    explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
+
+    void Inject(Fault fault) { faults_.push_back(std::move(fault)); }
+    const std::vector<FsCall>& Calls() const { return calls_; }
+    std::vector<std::size_t> Moved(FsOperation operation) const;
+
+    int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
+    int CreateNew(const std::string& path, FileHandle& file) override;
+    Transfer Read(FileHandle file, void* buffer, std::size_t count) override;
+    Transfer Write(FileHandle file, const void* buffer, std::size_t count) override;
+    int Seek(FileHandle file, std::int64_t offset) override;
+    int Size(FileHandle file, std::int64_t& size) override;
+    int Flush(FileHandle file) override;
+    int Close(FileHandle file) override;
+    int Delete(const std::string& path) override;
+    int RenameNoReplace(const std::string& from, const std::string& to) override;
+    int Replace(const std::string& from, const std::string& to) override;
+    int GetAttributes(const std::string& path, unsigned& attributes) override;
+    int SetAttributes(const std::string& path, unsigned attributes) override;
+
+private:
+    // The fault that strikes this call, if any; counts the call against every fault's skip.
+    const Fault* Strike(FsOperation operation, const std::string& path);
+    int Record(FsOperation operation, const std::string& path, int error, std::size_t bytes = 0);
+    std::string PathOf(FileHandle file) const;
+
+    std::vector<Fault> faults_;
+    std::vector<int> seen_; // matching calls per fault
+    std::vector<FsCall> calls_;
+    std::unordered_map<FileHandle, std::string> paths_;
+};
+
+} // namespace core

@@ -1,0 +1,169 @@
+#include "header.h"
+
+#include "fs.h"
+#include "hooks.h"
+#include "names.h"
+
+#include <array>
+
+namespace core {
+namespace {
+
+using Header = std::array<unsigned char, kHeaderSize>;
+using SaveNumberBytes = std::array<unsigned char, 2>;
+
+void ShowOpenFailure(int error, const std::string& path) {
+    ShowMessage(MessageKind::Error,
+                std::to_string(error) + "  Erreur d'ouverture du fichier " + path,
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+void ShowModifyFailure(const std::string& path) {
+    ShowMessage(MessageKind::Error,
+                "Impossible de modifier le fichier <" + std::string(FileNamePart(path)) +
+                    "> !\n\rCe fichier est probablement prot\xE9g\xE9 contre l'\xE9"
+                    "criture"
+                    "\n\rou sur un disque en lecture seule comme un CDROM",
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+void ShowRenameFailure(const std::string& from, const std::string& to) {
+    ShowMessage(MessageKind::Error,
+                "Impossible de renommer le fichier <" + std::string(FileNamePart(from)) +
+                    "> !\n\rLe fichier <" + std::string(FileNamePart(to)) + "> existe d\xE9j\xE0",
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+// Reads the whole header from offset 0; false when the file is shorter or the read fails.
+bool ReadHeader(FileSystem& fs, FileHandle file, Header& header) {
+    const Transfer read = fs.Read(file, header.data(), header.size());
+    return read.error == 0 && read.bytes == header.size();
+}
+
+bool WriteSaveNumber(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes) {
+    if (fs.Seek(file, kSaveNumberOffset) != 0) {
+        return false;
+    }
+    const Transfer written = fs.Write(file, bytes.data(), bytes.size());
+    return written.error == 0 && written.bytes == bytes.size();
+}
+
+// Puts the old save number back after a rewrite that could not be completed.
+void RestoreSaveNumber(FileSystem& fs, const std::string& path, const SaveNumberBytes& bytes) {
+    FileHandle file = kNoFile;
+    if (fs.Open(path, OpenMode::ReadWrite, file) == 0) {
+        FileGuard guard(fs, file);
+        WriteSaveNumber(fs, file, bytes);
+    }
+}
+
+} // namespace
+
+char FoldDosAccent(char byte) {
+    switch (static_cast<unsigned char>(byte)) {
+    case 0x82:
+    case 0x88:
+    case 0x89:
+    case 0x8A:
+        return 'e';
+    case 0x83:
+    case 0x84:
+    case 0x85:
+    case 0x86:
+    case 0xA0:
+        return 'a';
+    case 0x87:
+        return 'c';
+    case 0x81:
+    case 0x96:
+    case 0x97:
+    case 0xA3:
+        return 'u';
+    case 0x93:
+    case 0x94:
+    case 0x95:
+    case 0xA2:
+        return 'o';
+    case 0x8B:
+    case 0x8C:
+    case 0x8D:
+    case 0xA1:
+        return 'i';
+    default:
+        return byte;
+    }
+}
+
+std::string SceneDescriptionOf(std::span<const unsigned char, kHeaderSize> header) {
+    std::string description;
+    for (std::size_t i = 0; i < kSceneNameLimit && header[i] != 0; ++i) {
+        description += FoldDosAccent(static_cast<char>(header[i]));
+    }
+    return description;
+}
+
+std::uint16_t SaveNumberOf(std::span<const unsigned char, kHeaderSize> header) {
+    return static_cast<std::uint16_t>(header[kSaveNumberOffset] | header[kSaveNumberOffset + 1]
+                                                                      << 8);
+}
+
+void ReadSaveHeader(const std::string& path, std::string& description, std::string& number) {
+    description.clear();
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
+        ShowOpenFailure(error, path);
+        return;
+    }
+    FileGuard guard(fs, file);
+    Header header{};
+    if (ReadHeader(fs, file, header)) {
+        number = SaveNumberText(SaveNumberOf(header));
+        description = SceneDescriptionOf(header);
+    }
+}
+
+std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
+        ShowOpenFailure(error, path);
+        return {};
+    }
+    FileGuard guard(fs, file);
+    Header header{};
+    if (!ReadHeader(fs, file, header)) {
+        return {};
+    }
+
+    const std::string numberText = SaveNumberText(saveNumber);
+    const std::string newPath = WithExtension(path, numberText);
+    const bool renamed = newPath != path;
+    // Another file of the new name is never replaced: nothing changes then.
+    if (renamed && (fs.IsFile(newPath) || fs.IsFolder(newPath))) {
+        ShowRenameFailure(path, newPath);
+        return {};
+    }
+
+    const SaveNumberBytes old = {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
+    const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
+                                    static_cast<unsigned char>(saveNumber >> 8)};
+    if (!WriteSaveNumber(fs, file, wanted)) {
+        WriteSaveNumber(fs, file, old); // a write cut short may have changed one byte
+        ShowModifyFailure(path);
+        return {};
+    }
+    if (guard.Close() != 0) {
+        RestoreSaveNumber(fs, path, old);
+        ShowModifyFailure(path);
+        return {};
+    }
+    if (renamed && fs.RenameNoReplace(path, newPath) != 0) {
+        RestoreSaveNumber(fs, path, old);
+        ShowRenameFailure(path, newPath);
+        return {};
+    }
+    return numberText;
+}
+
+} // namespace core

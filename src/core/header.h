@@ -1,0 +1,33 @@
+#pragma once
+// The 77-byte header at the start of every savegame and archive: the scene name (DOS code
+// page, up to its first NUL, only bytes 0-49 used) and the save number (bytes 75-76, low byte
+// first). Nothing behind the header is ever read or written here.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace core {
+
+inline constexpr std::size_t kHeaderSize = 77;
+inline constexpr std::size_t kSceneNameLimit = 50;
+inline constexpr std::size_t kSaveNumberOffset = 75;
+
+// The DOS code page's small accented letters folded to plain ASCII; every other byte unchanged.
+char FoldDosAccent(char byte);
+
+// The values of a complete header.
+std::string SceneDescriptionOf(std::span<const unsigned char, kHeaderSize> header);
+std::uint16_t SaveNumberOf(std::span<const unsigned char, kHeaderSize> header);
+
+// Reads the header of a savegame. `description` is emptied, then set with `number` (the save
+// number text) when the whole header could be read; a file shorter than the header changes
+// neither. A file that cannot be opened is reported to the user.
+void ReadSaveHeader(const std::string& path, std::string& description, std::string& number);
+
+// Gives an archive a new save number, in its header and in its file name's extension. Returns
+// the new save number text, or empty text when the archive was left as it was; every failure
+// but a header that is too short is reported to the user.
+std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber);
+
+} // namespace core

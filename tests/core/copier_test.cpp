@@ -1,0 +1,182 @@
+#include "core/copier.h"
+#include "core/fs_faults.h"
+#include "core/hooks.h"
+#include "core/program_state.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <set>
+#include <sys/resource.h>
+
+using namespace core;
+
+namespace {
+
+// A source and a target folder, a count of the yields, and the copier's view of the disk.
+class CopierTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Program = {};
+        SetYieldHook([this] { ++yields; });
+    }
+    void TearDown() override { SetYieldHook(nullptr); }
+
+    static std::string Bytes(std::size_t size) {
+        std::string bytes(size, '\0');
+        for (std::size_t i = 0; i < size; ++i) {
+            bytes[i] = static_cast<char>(i * 7 + i / 8192);
+        }
+        return bytes;
+    }
+    std::string Contents(const std::string& name) const {
+        std::ifstream in(dir.path() / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+    std::set<std::string> Names() const {
+        std::set<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            names.insert(entry.path().filename().string());
+        }
+        return names;
+    }
+    // Every file the copier opened or created was closed again.
+    static void ExpectAllClosed(const FaultyFileSystem& fs) {
+        int opened = 0, closed = 0;
+        for (const auto& call : fs.Calls()) {
+            opened +=
+                (call.operation == FsOperation::Open || call.operation == FsOperation::CreateNew) &&
+                call.error == 0;
+            closed += call.operation == FsOperation::Close;
+        }
+        EXPECT_EQ(opened, closed);
+    }
+
+    TempFolder dir;
+    int yields = 0;
+};
+
+} // namespace
+
+TEST_F(CopierTest, CopiesInBlocksWithAYieldBeforeEach) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::size_t> reads;
+    };
+    const Case cases[] = {
+        {0, {0}},
+        {20000, {8192, 8192, 3616, 0}},
+        {16384, {8192, 8192, 0}},
+        {1, {1, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        dir.write("savegame.4", Bytes(c.size));
+        FaultyFileSystem fs;
+        ScopedFileSystem installed(fs);
+        yields = 0;
+        EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
+        EXPECT_EQ(fs.Moved(FsOperation::Read), c.reads);
+        EXPECT_EQ(yields, static_cast<int>(c.reads.size()));
+        EXPECT_EQ(Contents("Ville.007"), Bytes(c.size));
+        ExpectAllClosed(fs);
+        std::filesystem::remove(dir.path() / "Ville.007");
+        EXPECT_EQ(Names(), std::set<std::string>{"savegame.4"});
+    }
+    EXPECT_FALSE(Program.CopyErrorFlag);
+}
+
+TEST_F(CopierTest, ReplacesTheTargetAndMakesItAnOrdinaryFile) {
+    dir.write("savegame.4", Bytes(100));
+    dir.write("SAVEGAME.0", Bytes(50000)); // the same slot in another A-Z case
+    using std::filesystem::perms;
+    std::filesystem::permissions(dir.path() / "savegame.4", perms::owner_read);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "savegame.0", 0), 0);
+    EXPECT_EQ(Names(), (std::set<std::string>{"SAVEGAME.0", "savegame.4"}));
+    EXPECT_EQ(Contents("SAVEGAME.0"), Bytes(100));
+    unsigned attributes = 99;
+    EXPECT_EQ(Fs().GetAttributes(dir.text() + "savegame.0", attributes), 0);
+    EXPECT_EQ(attributes, 0u);
+
+    EXPECT_EQ(
+        CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", kAttributeReadOnly), 0);
+    EXPECT_EQ(Fs().GetAttributes(dir.text() + "Ville.007", attributes), 0);
+    EXPECT_EQ(attributes, kAttributeReadOnly);
+}
+
+TEST_F(CopierTest, AMissingSourceIsFlaggedAndTouchesNoTarget) {
+    dir.write("Ville.007", "ancien");
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
+    EXPECT_TRUE(Program.CopyErrorFlag);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Neuf.008", 0), 0);
+    EXPECT_EQ(Names(), std::set<std::string>{"Ville.007"});
+    EXPECT_EQ(Contents("Ville.007"), "ancien");
+    EXPECT_EQ(yields, 0);
+}
+
+TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
+    const std::string source = dir.text() + "savegame.4";
+    const std::string target = dir.text() + "Ville.007";
+    struct Case {
+        const char* label;
+        std::string target;
+        std::optional<Fault> fault;
+        int error;
+    };
+    const Case cases[] = {
+        {"folder missing", dir.text() + "Absent/Ville.007", std::nullopt, ENOENT},
+        {"name refused", dir.text() + "Vi?le.007", std::nullopt, EINVAL},
+        {"read error", target, Fault::Error(FsOperation::Read, source, EIO), EIO},
+        {"write error", target, Fault::Error(FsOperation::Write, dir.text(), ENOSPC), ENOSPC},
+        {"write cut short", target, Fault::ShortWrite(dir.text(), 100), ENOSPC},
+        {"nothing written", target, Fault::ShortWrite(dir.text(), 0), ENOSPC},
+        {"flush", target, Fault::Error(FsOperation::Flush, dir.text(), EIO), EIO},
+        {"close", target, Fault::Error(FsOperation::Close, dir.text(), EIO), EIO},
+        {"move", target, Fault::Error(FsOperation::Replace, dir.text(), EXDEV), EXDEV},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dir.write("savegame.4", Bytes(20000));
+        dir.write("Ville.007", "ancien");
+        FaultyFileSystem fs;
+        if (c.fault) {
+            Fault fault = *c.fault;
+            fault.skip = fault.operation == FsOperation::Read || fault.shortWrite ? 1 : 0;
+            fs.Inject(fault);
+        }
+        ScopedFileSystem installed(fs);
+        EXPECT_EQ(CopyFileBlocks(source, c.target, 0), c.error);
+        EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
+        EXPECT_EQ(Contents("Ville.007"), "ancien");
+        EXPECT_EQ(Contents("savegame.4"), Bytes(20000));
+        ExpectAllClosed(fs);
+    }
+
+    // A read-only target resists its replacement.
+    std::filesystem::permissions(dir.path() / "Ville.007", std::filesystem::perms::owner_read);
+    EXPECT_EQ(CopyFileBlocks(source, target, 0), EACCES);
+    EXPECT_EQ(Contents("Ville.007"), "ancien");
+    EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
+    EXPECT_FALSE(Program.CopyErrorFlag);
+}
+
+TEST_F(CopierTest, AFullDiskLeavesTheOldTarget) {
+    // Files may not grow beyond 64 KiB: the write then fails with EFBIG.
+    dir.write("savegame.4", Bytes(200000));
+    dir.write("Ville.007", Bytes(30000));
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 65536;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const int result = CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    EXPECT_EQ(result, EFBIG);
+    EXPECT_EQ(Contents("Ville.007"), Bytes(30000));
+    EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
+}

@@ -1,0 +1,222 @@
+#include "core/fs_faults.h"
+#include "core/header.h"
+#include "core/hooks.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+using namespace core;
+
+namespace {
+
+struct Message {
+    MessageKind kind;
+    std::string text;
+    MessageButtons buttons;
+};
+
+// A game folder with its Archives, and a record of the messages shown.
+class HeaderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        SetMessageHook([this](MessageKind kind, const std::string& text, MessageButtons buttons) {
+            messages.push_back({kind, text, buttons});
+            return MessageResult::Ok;
+        });
+    }
+    void TearDown() override { SetMessageHook(nullptr); }
+
+    // A header of the scene `scene` (padded with NUL) and save number bytes `low`, `high`,
+    // followed by `tail`.
+    static std::string Save(const std::string& scene, unsigned char low, unsigned char high,
+                            const std::string& tail = {}) {
+        std::string bytes = scene.substr(0, kSaveNumberOffset);
+        bytes.resize(kSaveNumberOffset, '\0');
+        bytes += static_cast<char>(low);
+        bytes += static_cast<char>(high);
+        return bytes + tail;
+    }
+
+    std::string Contents(const std::string& name) const {
+        std::ifstream in(dir.path() / name, std::ios::binary);
+        return {std::istreambuf_iterator<char>(in), {}};
+    }
+
+    TempFolder dir;
+    std::vector<Message> messages;
+};
+
+const std::string kModifyMessage = "Impossible de modifier le fichier <Le pont.003> !\n\r"
+                                   "Ce fichier est probablement prot\xE9g\xE9 contre l'\xE9"
+                                   "criture\n\rou sur un disque en lecture seule comme un CDROM";
+
+} // namespace
+
+TEST_F(HeaderTest, ReadsSceneAndNumber) {
+    const std::string fifty(50, 'x');
+    struct Case {
+        const char* label;
+        std::string bytes;
+        std::string description;
+        std::string number;
+    };
+    const Case cases[] = {
+        {"plain", Save("Ville", 0x07, 0x00), "Ville", "007"},
+        {"high byte", Save("Ville", 0x00, 0x01), "Ville", "256"},
+        {"largest", Save("Ville", 0xFF, 0xFF), "Ville", "65535"},
+        {"no NUL in 50", Save(fifty + "YYYYYYYYYYYYYYYYYYYYYYYYY", 45, 0), fifty, "045"},
+        {"NUL at 0", Save(std::string("\0Ville", 6), 0x39, 0x05), "", "1337"},
+        {"folding",
+         Save("\x82\x88\x89\x8A|\x83\x84\x85\x86\xA0|\x87|\x81\x96\x97\xA3|"
+              "\x93\x94\x95\xA2|\x8B\x8C\x8D\xA1",
+              1, 0),
+         "eeee|aaaaa|c|uuuu|oooo|iiii", "001"},
+        {"capitals unchanged", Save("\x90t\xE9 \x80", 1, 0), "\x90t\xE9 \x80", "001"},
+        {"game data behind", Save("Ville", 7, 0, std::string(5000, '\x82')), "Ville", "007"},
+        {"76 bytes", Save("Ville", 7, 0).substr(0, 76), "", "caller's"},
+        {"empty", "", "", "caller's"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        dir.write("savegame.3", c.bytes);
+        std::string description = "stale";
+        std::string number = "caller's";
+        ReadSaveHeader(dir.text() + "savegame.3", description, number);
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(number, c.number);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HeaderTest, ReadingAMissingFileSaysItsErrorNumber) {
+    std::string description = "stale";
+    std::string number = "042";
+    ReadSaveHeader(dir.text() + "savegame.9", description, number);
+    EXPECT_EQ(description, "");
+    EXPECT_EQ(number, "042");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, MessageKind::Error);
+    EXPECT_EQ(messages[0].buttons, static_cast<MessageButtons>(MessageButton::Ok));
+    EXPECT_EQ(messages[0].text, "2  Erreur d'ouverture du fichier " + dir.text() + "savegame.9");
+}
+
+TEST_F(HeaderTest, RenumberingRewritesTwoBytesAndTheExtension) {
+    struct Case {
+        std::uint16_t number;
+        const char* name;
+        unsigned char low, high;
+    };
+    const Case cases[] = {{12, "Le pont.012", 0x0C, 0x00}, {1000, "Le pont.1000", 0xE8, 0x03}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder archives;
+        const std::string game = Save("Le pont", 3, 0,
+                                      "donn\xE9"
+                                      "es du jeu");
+        archives.write("Le pont.003", game);
+        EXPECT_EQ(RenumberArchive(archives.text() + "Le pont.003", c.number),
+                  std::string(c.name).substr(8));
+        EXPECT_FALSE(std::filesystem::exists(archives.path() / "Le pont.003"));
+        std::ifstream in(archives.path() / c.name, std::ios::binary);
+        std::string expected = game;
+        expected[75] = static_cast<char>(c.low);
+        expected[76] = static_cast<char>(c.high);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HeaderTest, RenumberingToItsOwnNumberKeepsTheName) {
+    dir.write("Le pont.012", Save("Le pont", 3, 0));
+    EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.012", 12), "012");
+    EXPECT_EQ(Contents("Le pont.012"), Save("Le pont", 12, 0));
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HeaderTest, RenumberingLeavesAShortOrMissingArchiveAlone) {
+    dir.write("Le pont.003", Save("Le pont", 3, 0).substr(0, 76));
+    EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");
+    EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0).substr(0, 76));
+    EXPECT_TRUE(messages.empty());
+
+    EXPECT_EQ(RenumberArchive(dir.text() + "Absent.003", 12), "");
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].text, "2  Erreur d'ouverture du fichier " + dir.text() + "Absent.003");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "Absent.012"));
+}
+
+TEST_F(HeaderTest, RenumberingNeverReplacesAnotherFile) {
+    // The other file differs only in A-Z case: on the game's platform it is the same name.
+    for (const char* other : {"Le pont.012", "LE PONT.012"}) {
+        SCOPED_TRACE(other);
+        TempFolder archives;
+        archives.write("Le pont.003", Save("Le pont", 3, 0));
+        archives.write(other, "autre");
+        messages.clear();
+        EXPECT_EQ(RenumberArchive(archives.text() + "Le pont.003", 12), "");
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].kind, MessageKind::Error);
+        EXPECT_EQ(messages[0].text, "Impossible de renommer le fichier <Le pont.003> !\n\r"
+                                    "Le fichier <Le pont.012> existe d\xE9j\xE0");
+        std::ifstream kept(archives.path() / "Le pont.003", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), Save("Le pont", 3, 0));
+        std::ifstream untouched(archives.path() / other, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(untouched), {}), "autre");
+    }
+}
+
+TEST_F(HeaderTest, AFailedRenameWritesTheOldNumberBack) {
+    // The name is free when checked; the rename then fails, as when a file appears meanwhile.
+    dir.write("Le pont.003", Save("Le pont", 3, 0));
+    FaultyFileSystem fs;
+    fs.Inject(Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", EEXIST));
+    ScopedFileSystem installed(fs);
+    EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");
+    EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].text.find("existe d\xE9j\xE0"), std::string::npos);
+}
+
+TEST_F(HeaderTest, AFailedOrShortWriteChangesNothing) {
+    struct Case {
+        const char* label;
+        Fault fault;
+    };
+    const Case cases[] = {
+        {"error", Fault::Error(FsOperation::Write, "", EIO, 1)},
+        {"nothing written", Fault::ShortWrite("", 0, 1)},
+        {"one byte of two", Fault::ShortWrite("", 1, 1)},
+        {"read-only", Fault::Error(FsOperation::Open, "", EACCES)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder archives;
+        archives.write("Le pont.003", Save("Le pont", 3, 0));
+        FaultyFileSystem fs;
+        fs.Inject(c.fault);
+        ScopedFileSystem installed(fs);
+        messages.clear();
+        EXPECT_EQ(RenumberArchive(archives.text() + "Le pont.003", 12), "");
+        std::ifstream kept(archives.path() / "Le pont.003", std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), Save("Le pont", 3, 0));
+        EXPECT_FALSE(std::filesystem::exists(archives.path() / "Le pont.012"));
+        ASSERT_EQ(messages.size(), 1u);
+        if (c.fault.operation == FsOperation::Open) {
+            EXPECT_EQ(messages[0].text, std::to_string(EACCES) +
+                                            "  Erreur d'ouverture du fichier " + archives.text() +
+                                            "Le pont.003");
+        } else {
+            EXPECT_EQ(messages[0].text, kModifyMessage);
+        }
+        // Every file opened was closed.
+        int opened = 0, closed = 0;
+        for (const auto& call : fs.Calls()) {
+            opened += call.operation == FsOperation::Open && call.error == 0;
+            closed += call.operation == FsOperation::Close;
+        }
+        EXPECT_EQ(opened, closed);
+    }
+}

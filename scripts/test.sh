@@ -13,6 +13,8 @@ run_suite() {
 
 echo "== Construction normale"
 run_suite
+echo "== Mesures"
+(cd "$root/build/bench" && ./copier_bench)
 if [ "${1:-}" != "--quick" ]; then
     echo "== Construction avec AddressSanitizer et UndefinedBehaviorSanitizer"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

@@ -1,10 +1,17 @@
 #pragma once
+#include <chrono>
+
 class QWidget;
 
 namespace toolkit {
 
 // Handles every pending window event, then returns.
 void Yield();
+// Yields when `interval` has passed since the end of the last yield. A loop that calls this
+// before every step stays as responsive as the eye can tell without paying for thousands of
+// turns of the event loop a second.
+void YieldWhenDue(std::chrono::microseconds interval);
+inline constexpr std::chrono::microseconds kCopyYieldInterval{1000};
 // Blocks the event thread for `milliseconds`.
 void Pause(int milliseconds);
 // Paints `widget` now rather than at the next turn of the event loop.

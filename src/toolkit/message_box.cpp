@@ -96,7 +96,7 @@ void InstallCoreHooks() {
     core::SetMessageHook([](MessageKind kind, const std::string& text, MessageButtons buttons) {
         return ShowMessage(kind, ToQ(text), buttons);
     });
-    core::SetYieldHook([] { Yield(); });
+    core::SetYieldHook([] { YieldWhenDue(kCopyYieldInterval); });
 }
 
 MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent)

@@ -100,6 +100,24 @@ private Q_SLOTS:
         QCOMPARE(seen[0].buttons, YesNo);
     }
 
+    void theCoreYieldHandlesPendingEventsOnceItIsDue() {
+        InstallCoreHooks();
+        int handled = 0;
+        core::Yield();
+        QMetaObject::invokeMethod(
+            qApp, [&] { ++handled; }, Qt::QueuedConnection);
+        QTest::qSleep(5);
+        core::Yield(); // due: the window takes its events
+        QCOMPARE(handled, 1);
+        QMetaObject::invokeMethod(
+            qApp, [&] { ++handled; }, Qt::QueuedConnection);
+        core::Yield(); // right after another: a block of a copy goes first
+        QCOMPARE(handled, 1);
+        QTest::qSleep(5);
+        core::Yield();
+        QCOMPARE(handled, 2);
+    }
+
     void errorsInHandlersAreReportedWithTheApplicationsTitle() {
         SetApplicationTitle(u"Titre du programme"_s);
         QList<MessageRequest> seen;

@@ -1,0 +1,53 @@
+#pragma once
+// Runs the registered benchmarks and prints each measured case against its baseline, both
+// measured in the same run.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace bench {
+
+struct Ratio {
+    std::string measured;
+    std::string baseline;
+    double goal; // the largest ratio that meets the goal
+};
+
+class TimeRecorder final : public benchmark::ConsoleReporter {
+public:
+    TimeRecorder() : ConsoleReporter(OO_Tabular) {} // plain text: it ends up in logs
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const auto& run : runs) {
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, double> times;
+};
+
+inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
+    benchmark::Initialize(&argc, argv);
+    TimeRecorder recorder;
+    benchmark::RunSpecifiedBenchmarks(&recorder);
+    benchmark::Shutdown();
+    for (const auto& ratio : ratios) {
+        const auto measured = recorder.times.find(ratio.measured);
+        const auto baseline = recorder.times.find(ratio.baseline);
+        if (measured == recorder.times.end() || baseline == recorder.times.end() ||
+            baseline->second <= 0) {
+            continue;
+        }
+        const double value = measured->second / baseline->second;
+        std::printf("ratio %s / %s: %.3f (goal: at most %.2f) %s\n", ratio.measured.c_str(),
+                    ratio.baseline.c_str(), value, ratio.goal,
+                    value <= ratio.goal ? "met" : "NOT MET");
+    }
+    return 0;
+}
+
+} // namespace bench

@@ -8,6 +8,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n libxkbcommon-dev
     fonts-liberation
     xvfb openbox x11-utils xdotool imagemagick
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 missing=()

@@ -13,6 +13,8 @@ run_suite() {
 
 echo "== Construction normale"
 run_suite
+echo "== Noyau construit pour Windows, sous wine"
+"$root/scripts/test-windows.sh"
 echo "== Mesures"
 (cd "$root/build/bench" && ./copier_bench)
 if [ "${1:-}" != "--quick" ]; then

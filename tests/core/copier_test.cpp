@@ -3,14 +3,18 @@
 #include "core/hooks.h"
 #include "core/program_state.h"
 
+#include "platform_errors.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
 #include <set>
+
+#ifndef _WIN32
+#include <csignal>
 #include <sys/resource.h>
+#endif
 
 using namespace core;
 
@@ -25,6 +29,7 @@ protected:
     }
     void TearDown() override { SetYieldHook(nullptr); }
 
+    // Contents of `size` bytes; compared with EXPECT_TRUE, as a failure would print them all.
     static std::string Bytes(std::size_t size) {
         std::string bytes(size, '\0');
         for (std::size_t i = 0; i < size; ++i) {
@@ -81,7 +86,7 @@ TEST_F(CopierTest, CopiesInBlocksWithAYieldBeforeEach) {
         EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
         EXPECT_EQ(fs.Moved(FsOperation::Read), c.reads);
         EXPECT_EQ(yields, static_cast<int>(c.reads.size()));
-        EXPECT_EQ(Contents("Ville.007"), Bytes(c.size));
+        EXPECT_TRUE(Contents("Ville.007") == Bytes(c.size));
         ExpectAllClosed(fs);
         std::filesystem::remove(dir.path() / "Ville.007");
         EXPECT_EQ(Names(), std::set<std::string>{"savegame.4"});
@@ -96,15 +101,15 @@ TEST_F(CopierTest, ReplacesTheTargetAndMakesItAnOrdinaryFile) {
     std::filesystem::permissions(dir.path() / "savegame.4", perms::owner_read);
     EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "savegame.0", 0), 0);
     EXPECT_EQ(Names(), (std::set<std::string>{"SAVEGAME.0", "savegame.4"}));
-    EXPECT_EQ(Contents("SAVEGAME.0"), Bytes(100));
+    EXPECT_TRUE(Contents("SAVEGAME.0") == Bytes(100));
     unsigned attributes = 99;
     EXPECT_EQ(Fs().GetAttributes(dir.text() + "savegame.0", attributes), 0);
-    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(Compared(attributes), 0u);
 
     EXPECT_EQ(
         CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", kAttributeReadOnly), 0);
     EXPECT_EQ(Fs().GetAttributes(dir.text() + "Ville.007", attributes), 0);
-    EXPECT_EQ(attributes, kAttributeReadOnly);
+    EXPECT_EQ(Compared(attributes), kAttributeReadOnly);
 }
 
 TEST_F(CopierTest, AMissingSourceIsFlaggedAndTouchesNoTarget) {
@@ -127,12 +132,12 @@ TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
         int error;
     };
     const Case cases[] = {
-        {"folder missing", dir.text() + "Absent/Ville.007", std::nullopt, ENOENT},
-        {"name refused", dir.text() + "Vi?le.007", std::nullopt, EINVAL},
+        {"folder missing", dir.text() + "Absent/Ville.007", std::nullopt, kFolderMissing},
+        {"name refused", dir.text() + "Vi?le.007", std::nullopt, kInvalidNameError},
         {"read error", target, Fault::Error(FsOperation::Read, source, EIO), EIO},
         {"write error", target, Fault::Error(FsOperation::Write, dir.text(), ENOSPC), ENOSPC},
-        {"write cut short", target, Fault::ShortWrite(dir.text(), 100), ENOSPC},
-        {"nothing written", target, Fault::ShortWrite(dir.text(), 0), ENOSPC},
+        {"write cut short", target, Fault::ShortWrite(dir.text(), 100), kDiskFullError},
+        {"nothing written", target, Fault::ShortWrite(dir.text(), 0), kDiskFullError},
         {"flush", target, Fault::Error(FsOperation::Flush, dir.text(), EIO), EIO},
         {"close", target, Fault::Error(FsOperation::Close, dir.text(), EIO), EIO},
         {"move", target, Fault::Error(FsOperation::Replace, dir.text(), EXDEV), EXDEV},
@@ -151,18 +156,19 @@ TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
         EXPECT_EQ(CopyFileBlocks(source, c.target, 0), c.error);
         EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
         EXPECT_EQ(Contents("Ville.007"), "ancien");
-        EXPECT_EQ(Contents("savegame.4"), Bytes(20000));
+        EXPECT_TRUE(Contents("savegame.4") == Bytes(20000));
         ExpectAllClosed(fs);
     }
 
     // A read-only target resists its replacement.
     std::filesystem::permissions(dir.path() / "Ville.007", std::filesystem::perms::owner_read);
-    EXPECT_EQ(CopyFileBlocks(source, target, 0), EACCES);
+    EXPECT_EQ(CopyFileBlocks(source, target, 0), kAccessDenied);
     EXPECT_EQ(Contents("Ville.007"), "ancien");
     EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
     EXPECT_FALSE(Program.CopyErrorFlag);
 }
 
+#ifndef _WIN32
 TEST_F(CopierTest, AFullDiskLeavesTheOldTarget) {
     // Files may not grow beyond 64 KiB: the write then fails with EFBIG.
     dir.write("savegame.4", Bytes(200000));
@@ -177,6 +183,7 @@ TEST_F(CopierTest, AFullDiskLeavesTheOldTarget) {
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(result, EFBIG);
-    EXPECT_EQ(Contents("Ville.007"), Bytes(30000));
+    EXPECT_TRUE(Contents("Ville.007") == Bytes(30000));
     EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
 }
+#endif

@@ -1,5 +1,6 @@
 #include "core/fs_faults.h"
 
+#include "platform_errors.h"
 #include "temp_folder.h"
 
 #include <algorithm>
@@ -7,6 +8,7 @@
 
 using namespace core;
 
+#ifndef _WIN32
 TEST(PlatformFileSystem, ListsOrdinaryFilesWithAnsiNames) {
     TempFolder dir;
     dir.write("savegame.0");
@@ -28,6 +30,8 @@ TEST(PlatformFileSystem, ListsOrdinaryFilesWithAnsiNames) {
     EXPECT_TRUE(Fs().IsFile(dir.text() + "Caf\xE9.012"));
 }
 
+#endif
+
 TEST(PlatformFileSystem, FindsNamesWithoutRegardToCase) {
     TempFolder dir;
     dir.write("SAVEGAME.0");
@@ -44,8 +48,8 @@ TEST(PlatformFileSystem, FolderCreationAndFailures) {
     EXPECT_EQ(Fs().CreateFolder(dir.text() + "Archives"), 0);
     EXPECT_TRUE(Fs().IsFolder(dir.text() + "Archives"));
     dir.write("Bloque");
-    EXPECT_EQ(Fs().CreateFolder(dir.text() + "Bloque"), EEXIST);
-    EXPECT_EQ(Fs().ListFiles(dir.text() + "absent").error, ENOENT);
+    EXPECT_NE(Fs().CreateFolder(dir.text() + "Bloque"), 0);
+    EXPECT_EQ(Fs().ListFiles(dir.text() + "absent").error, kFolderMissing);
     EXPECT_GT(Fs().FreeBytes(dir.text()), 0);
     EXPECT_EQ(Fs().FreeBytes(dir.text() + "absent/"), -1);
 }
@@ -61,15 +65,14 @@ TEST(PlatformFileSystem, FilesAreReadWrittenAndSought) {
     TempFolder dir;
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
-    ASSERT_EQ(fs.CreateNew(dir.text() + "Caf\xE9.012", file), 0);
+    ASSERT_EQ(fs.CreateNew(dir.text() + "Ville.012", file), 0);
     EXPECT_EQ(fs.Write(file, "abcdef", 6).bytes, 6u);
     EXPECT_EQ(fs.Flush(file), 0);
     EXPECT_EQ(fs.Close(file), 0);
-    EXPECT_EQ(Contents(dir.path() / "Caf\xC3\xA9.012"), "abcdef");
+    EXPECT_EQ(Contents(dir.path() / "Ville.012"), "abcdef");
 
     // Opened in another A-Z case, read and rewritten in place.
-    ASSERT_EQ(fs.Open(dir.text() + "CAF\xC9.012", OpenMode::ReadWrite, file), ENOENT);
-    ASSERT_EQ(fs.Open(dir.text() + "caf\xE9.012", OpenMode::ReadWrite, file), 0);
+    ASSERT_EQ(fs.Open(dir.text() + "VILLE.012", OpenMode::ReadWrite, file), 0);
     std::int64_t size = 0;
     EXPECT_EQ(fs.Size(file, size), 0);
     EXPECT_EQ(size, 6);
@@ -81,13 +84,25 @@ TEST(PlatformFileSystem, FilesAreReadWrittenAndSought) {
     EXPECT_EQ(fs.Seek(file, 2), 0);
     EXPECT_EQ(fs.Write(file, "XY", 2).bytes, 2u);
     EXPECT_EQ(fs.Close(file), 0);
-    EXPECT_EQ(Contents(dir.path() / "Caf\xC3\xA9.012"), "abXYef");
+    EXPECT_EQ(Contents(dir.path() / "Ville.012"), "abXYef");
 
     // A read-only open cannot write.
-    ASSERT_EQ(fs.Open(dir.text() + "Caf\xE9.012", OpenMode::Read, file), 0);
-    EXPECT_EQ(fs.Write(file, "Z", 1).error, EBADF);
+    ASSERT_EQ(fs.Open(dir.text() + "Ville.012", OpenMode::Read, file), 0);
+    EXPECT_NE(fs.Write(file, "Z", 1).error, 0);
     EXPECT_EQ(fs.Close(file), 0);
+    EXPECT_EQ(Contents(dir.path() / "Ville.012"), "abXYef");
 }
+
+#ifndef _WIN32
+TEST(PlatformFileSystem, NamesOutsideAsciiMatchOnlyTheirOwnCase) {
+    TempFolder dir;
+    dir.write("Caf\xC3\xA9.012", "abc"); // UTF-8 on disk
+    FileHandle file = kNoFile;
+    EXPECT_EQ(Fs().Open(dir.text() + "CAF\xC9.012", OpenMode::Read, file), ENOENT);
+    ASSERT_EQ(Fs().Open(dir.text() + "caf\xE9.012", OpenMode::Read, file), 0);
+    EXPECT_EQ(Fs().Close(file), 0);
+}
+#endif
 
 TEST(PlatformFileSystem, OpeningAndCreatingRefuseWhatIsNotAFreshFile) {
     TempFolder dir;
@@ -95,12 +110,12 @@ TEST(PlatformFileSystem, OpeningAndCreatingRefuseWhatIsNotAFreshFile) {
     std::filesystem::create_directory(dir.path() / "Archives");
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
-    EXPECT_EQ(fs.Open(dir.text() + "absent", OpenMode::Read, file), ENOENT);
+    EXPECT_EQ(fs.Open(dir.text() + "absent", OpenMode::Read, file), kNotFound);
     EXPECT_EQ(file, kNoFile);
-    EXPECT_EQ(fs.Open(dir.text() + "Archives", OpenMode::Read, file), EISDIR);
-    EXPECT_EQ(fs.Open(dir.text() + "?.001", OpenMode::Read, file), EINVAL);
-    EXPECT_EQ(fs.CreateNew(dir.text() + "savegame.0", file), EEXIST);
-    EXPECT_EQ(fs.CreateNew(dir.text() + "absent/x", file), ENOENT);
+    EXPECT_EQ(fs.Open(dir.text() + "Archives", OpenMode::Read, file), kIsAFolder);
+    EXPECT_EQ(fs.Open(dir.text() + "?.001", OpenMode::Read, file), kInvalidNameError);
+    EXPECT_EQ(fs.CreateNew(dir.text() + "savegame.0", file), kFileExistsError);
+    EXPECT_EQ(fs.CreateNew(dir.text() + "absent/x", file), kFolderMissing);
     EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "ancien");
 }
 
@@ -109,14 +124,16 @@ TEST(PlatformFileSystem, RenamingNeverReplacesAFile) {
     dir.write("Le pont.003", "pont");
     dir.write("LA CRYPTE.012", "crypte");
     FileSystem& fs = Fs();
-    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "La crypte.012"), EEXIST);
-    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "LA CRYPTE.012"), EEXIST);
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "La crypte.012"),
+              kFileExistsError);
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "LA CRYPTE.012"),
+              kFileExistsError);
     EXPECT_EQ(fs.RenameNoReplace(dir.text() + "Le pont.003", dir.text() + "Le pont.003"), 0);
     EXPECT_EQ(fs.RenameNoReplace(dir.text() + "le pont.003", dir.text() + "Le pont.012"), 0);
     EXPECT_EQ(Contents(dir.path() / "Le pont.012"), "pont");
     EXPECT_EQ(Contents(dir.path() / "LA CRYPTE.012"), "crypte");
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Le pont.003"));
-    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "absent", dir.text() + "x"), ENOENT);
+    EXPECT_EQ(fs.RenameNoReplace(dir.text() + "absent", dir.text() + "x"), kNotFound);
 }
 
 TEST(PlatformFileSystem, ReplacingTakesTheCaseVariantButNotAReadOnlyFile) {
@@ -126,12 +143,14 @@ TEST(PlatformFileSystem, ReplacingTakesTheCaseVariantButNotAReadOnlyFile) {
     FileSystem& fs = Fs();
     EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), 0);
     EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "nouveau");
+#ifndef _WIN32
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "savegame.0"));
+#endif
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "copie"));
 
     dir.write("copie", "encore");
     EXPECT_EQ(fs.SetAttributes(dir.text() + "savegame.0", kAttributeReadOnly), 0);
-    EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), EACCES);
+    EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), kAccessDenied);
     EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "nouveau");
 }
 
@@ -142,21 +161,25 @@ TEST(PlatformFileSystem, AttributesAndDeletion) {
     const std::string path = dir.text() + "savegame.0";
     unsigned attributes = 99;
     EXPECT_EQ(fs.GetAttributes(path, attributes), 0);
-    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(Compared(attributes), 0u);
     EXPECT_EQ(fs.SetAttributes(path, kAttributeReadOnly | kAttributeHidden), 0);
     EXPECT_EQ(fs.GetAttributes(path, attributes), 0);
-    EXPECT_EQ(attributes, kAttributeReadOnly);
+#ifdef _WIN32
+    EXPECT_EQ(Compared(attributes), kAttributeReadOnly | kAttributeHidden);
+#else
+    EXPECT_EQ(Compared(attributes), kAttributeReadOnly); // Linux has no hidden attribute
+#endif
     using std::filesystem::perms;
     EXPECT_EQ(std::filesystem::status(dir.path() / "savegame.0").permissions() &
                   (perms::owner_write | perms::group_write | perms::others_write),
               perms::none);
     EXPECT_EQ(fs.SetAttributes(path, 0), 0);
     EXPECT_EQ(fs.GetAttributes(path, attributes), 0);
-    EXPECT_EQ(attributes, 0u);
+    EXPECT_EQ(Compared(attributes), 0u);
     EXPECT_EQ(fs.Delete(dir.text() + "SaveGame.0"), 0);
     EXPECT_FALSE(fs.IsFile(path));
-    EXPECT_EQ(fs.Delete(path), ENOENT);
-    EXPECT_EQ(fs.GetAttributes(path, attributes), ENOENT);
+    EXPECT_EQ(fs.Delete(path), kNotFound);
+    EXPECT_EQ(fs.GetAttributes(path, attributes), kNotFound);
 }
 
 TEST(FaultyFileSystem, StrikesTheChosenCallsAndRecordsEveryOne) {

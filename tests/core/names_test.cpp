@@ -109,10 +109,16 @@ TEST(Names, WildcardsWithoutRegardToCase) {
 }
 
 TEST(Names, ProgramFolderIsTheExecutablesFolderWithItsSeparator) {
+#ifdef _WIN32
+    EXPECT_EQ(FolderOfExecutable("C:\\Jeux\\Keldrun\\KARCHIVE.EXE"), "C:\\Jeux\\Keldrun\\");
+    EXPECT_EQ(FolderOfExecutable("C:KARCHIVE.EXE"), "C:\\");
+    EXPECT_EQ(FolderOfExecutable("KARCHIVE.EXE"), "\\");
+#else
     EXPECT_EQ(FolderOfExecutable("/home/joueur/Jeux/Keldrun/keldrun-archive"),
               "/home/joueur/Jeux/Keldrun/");
     EXPECT_EQ(FolderOfExecutable("/keldrun-archive"), "/");
     EXPECT_EQ(FolderOfExecutable("keldrun-archive"), "/");
+#endif
 }
 
 TEST(Names, PathsSplitAndTakeANewExtension) {

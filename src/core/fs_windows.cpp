@@ -1,0 +1,240 @@
+// File access on Windows, through the ANSI functions: the program's Windows-1252 text is the
+// desktop's code page there, and names are matched without regard to case by the system.
+#include "fs.h"
+
+#include <windows.h>
+
+namespace core {
+namespace {
+
+// '?' stands for a character lost in conversion and '*' is a wildcard: such a name could
+// reach a different file.
+bool Refused(const std::string& path) {
+    return path.find_first_of(std::string_view("?*\0", 3)) != std::string::npos;
+}
+
+int LastError() {
+    return static_cast<int>(::GetLastError());
+}
+
+int ErrorOf(BOOL succeeded) {
+    return succeeded ? 0 : LastError();
+}
+
+HANDLE Native(FileHandle file) {
+    return reinterpret_cast<HANDLE>(file);
+}
+
+DWORD AttributesOf(const std::string& path) {
+    return Refused(path) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path.c_str());
+}
+
+// Transfers of at most a DWORD's worth of bytes at a time, repeated until all moved, an error,
+// or a call that moves nothing.
+template <typename Move> Transfer Repeat(std::size_t count, Move move) {
+    Transfer done;
+    while (done.bytes < count) {
+        const std::size_t left = count - done.bytes;
+        const DWORD ask = left > 0x40000000 ? 0x40000000 : static_cast<DWORD>(left);
+        DWORD moved = 0;
+        if (!move(done.bytes, ask, moved)) {
+            done.error = LastError();
+            break;
+        }
+        if (moved == 0) {
+            break;
+        }
+        done.bytes += moved;
+    }
+    return done;
+}
+
+class WindowsFileSystem final : public FileSystem {
+public:
+    bool IsFolder(const std::string& path) override {
+        const DWORD attributes = AttributesOf(path);
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    }
+
+    bool IsFile(const std::string& path) override {
+        const DWORD attributes = AttributesOf(path);
+        return attributes != INVALID_FILE_ATTRIBUTES &&
+               (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    int CreateFolder(const std::string& path) override {
+        return Refused(path) ? kInvalidNameError
+                             : ErrorOf(::CreateDirectoryA(path.c_str(), nullptr));
+    }
+
+    FolderListing ListFiles(const std::string& folder) override {
+        FolderListing listing;
+        if (Refused(folder)) {
+            listing.error = kInvalidNameError;
+            return listing;
+        }
+        std::string pattern = folder;
+        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') {
+            pattern += '\\';
+        }
+        pattern += '*';
+        WIN32_FIND_DATAA found;
+        const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+        if (search == INVALID_HANDLE_VALUE) {
+            const int error = LastError();
+            listing.error = error == ERROR_FILE_NOT_FOUND ? 0 : error;
+            return listing;
+        }
+        do {
+            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                listing.names.emplace_back(found.cFileName);
+            }
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+        return listing;
+    }
+
+    std::int64_t FreeBytes(const std::string& path) override {
+        ULARGE_INTEGER available{};
+        if (Refused(path) || !::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
+            return -1;
+        }
+        return available.QuadPart > static_cast<ULONGLONG>(INT64_MAX)
+                   ? INT64_MAX
+                   : static_cast<std::int64_t>(available.QuadPart);
+    }
+
+    int Open(const std::string& path, OpenMode mode, FileHandle& file) override {
+        const DWORD access = mode == OpenMode::Read ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+        return OpenWith(path, access, OPEN_EXISTING, file);
+    }
+
+    int CreateNew(const std::string& path, FileHandle& file) override {
+        return OpenWith(path, GENERIC_WRITE, CREATE_NEW, file);
+    }
+
+    Transfer Read(FileHandle file, void* buffer, std::size_t count) override {
+        auto* bytes = static_cast<char*>(buffer);
+        return Repeat(count, [&](std::size_t done, DWORD ask, DWORD& moved) {
+            return ::ReadFile(Native(file), bytes + done, ask, &moved, nullptr);
+        });
+    }
+
+    Transfer Write(FileHandle file, const void* buffer, std::size_t count) override {
+        const auto* bytes = static_cast<const char*>(buffer);
+        return Repeat(count, [&](std::size_t done, DWORD ask, DWORD& moved) {
+            return ::WriteFile(Native(file), bytes + done, ask, &moved, nullptr);
+        });
+    }
+
+    int Seek(FileHandle file, std::int64_t offset) override {
+        LARGE_INTEGER position{};
+        position.QuadPart = offset;
+        return ErrorOf(::SetFilePointerEx(Native(file), position, nullptr, FILE_BEGIN));
+    }
+
+    int Size(FileHandle file, std::int64_t& size) override {
+        LARGE_INTEGER length{};
+        if (!::GetFileSizeEx(Native(file), &length)) {
+            return LastError();
+        }
+        size = length.QuadPart;
+        return 0;
+    }
+
+    int Flush(FileHandle file) override { return ErrorOf(::FlushFileBuffers(Native(file))); }
+
+    int Close(FileHandle file) override { return ErrorOf(::CloseHandle(Native(file))); }
+
+    int Delete(const std::string& path) override {
+        return Refused(path) ? kInvalidNameError : ErrorOf(::DeleteFileA(path.c_str()));
+    }
+
+    int RenameNoReplace(const std::string& from, const std::string& to) override {
+        if (Refused(from) || Refused(to)) {
+            return kInvalidNameError;
+        }
+        if (from == to) {
+            return IsFile(from) ? 0 : ERROR_FILE_NOT_FOUND;
+        }
+        // Without MOVEFILE_REPLACE_EXISTING the system never replaces a file.
+        const int error = ErrorOf(::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
+        return error == ERROR_ALREADY_EXISTS ? kFileExistsError : error;
+    }
+
+    int Replace(const std::string& from, const std::string& to) override {
+        if (Refused(from) || Refused(to)) {
+            return kInvalidNameError;
+        }
+        // A read-only file resists replacement (checked here too: not every file system
+        // behind the system's move refuses it).
+        const DWORD existing = ::GetFileAttributesA(to.c_str());
+        if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
+            return ERROR_ACCESS_DENIED;
+        }
+        return ErrorOf(::MoveFileExA(from.c_str(), to.c_str(),
+                                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+
+    int GetAttributes(const std::string& path, unsigned& attributes) override {
+        if (Refused(path)) {
+            return kInvalidNameError;
+        }
+        const DWORD found = ::GetFileAttributesA(path.c_str());
+        if (found == INVALID_FILE_ATTRIBUTES) {
+            return LastError();
+        }
+        attributes =
+            found & (kAttributeReadOnly | kAttributeHidden | kAttributeSystem | kAttributeArchive);
+        return 0;
+    }
+
+    int SetAttributes(const std::string& path, unsigned attributes) override {
+        if (Refused(path)) {
+            return kInvalidNameError;
+        }
+        return ErrorOf(::SetFileAttributesA(path.c_str(),
+                                            attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes));
+    }
+
+private:
+    static int OpenWith(const std::string& path, DWORD access, DWORD disposition,
+                        FileHandle& file) {
+        file = kNoFile;
+        if (Refused(path)) {
+            return kInvalidNameError;
+        }
+        const HANDLE handle = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr,
+                                            disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            return LastError();
+        }
+        file = reinterpret_cast<FileHandle>(handle);
+        return 0;
+    }
+};
+
+} // namespace
+
+std::unique_ptr<FileSystem> MakePlatformFileSystem() {
+    return std::make_unique<WindowsFileSystem>();
+}
+
+std::string ExecutablePath() {
+    std::string buffer(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD n =
+            ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (n == 0) {
+            return {};
+        }
+        if (n < buffer.size()) {
+            buffer.resize(n);
+            return buffer;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+} // namespace core

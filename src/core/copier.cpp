@@ -5,6 +5,7 @@
 #include "names.h"
 #include "program_state.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
@@ -90,6 +91,32 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
     }
     fs.SetAttributes(target, attributes);
     return 0;
+}
+
+bool SameContents(const std::string& first, const std::string& second) {
+    FileSystem& fs = Fs();
+    FileHandle a = kNoFile, b = kNoFile;
+    const int errorA = fs.Open(first, OpenMode::Read, a);
+    FileGuard guardA(fs, a);
+    const int errorB = fs.Open(second, OpenMode::Read, b);
+    FileGuard guardB(fs, b);
+    std::int64_t sizeA = 0, sizeB = 0;
+    if (errorA != 0 || errorB != 0 || fs.Size(a, sizeA) != 0 || fs.Size(b, sizeB) != 0 ||
+        sizeA != sizeB) {
+        return false;
+    }
+    std::array<char, kCopyBlockSize> blockA, blockB;
+    for (;;) {
+        const Transfer readA = fs.Read(a, blockA.data(), blockA.size());
+        const Transfer readB = fs.Read(b, blockB.data(), blockB.size());
+        if (readA.error != 0 || readB.error != 0 || readA.bytes != readB.bytes ||
+            !std::equal(blockA.begin(), blockA.begin() + readA.bytes, blockB.begin())) {
+            return false;
+        }
+        if (readA.bytes == 0) {
+            return true;
+        }
+    }
 }
 
 } // namespace core

@@ -15,4 +15,7 @@ inline constexpr std::size_t kCopyBlockSize = 8192;
 // target untouched), or the error number of the failure.
 int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes);
 
+// True when both files can be read and hold the same bytes.
+bool SameContents(const std::string& first, const std::string& second);
+
 } // namespace core

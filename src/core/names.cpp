@@ -122,6 +122,12 @@ std::string MakeArchiveFileName(std::string_view description, std::string_view n
     return name;
 }
 
+bool StaysInFolder(std::string_view name) {
+    return !name.empty() && name != "." && name != ".." &&
+           name.find_first_of(kPathDelimiters) == std::string_view::npos &&
+           name.find('\0') == std::string_view::npos;
+}
+
 std::string ArchiveEntryFromFileName(std::string_view fileName) {
     const auto dot = fileName.rfind('.');
     const auto stem = dot == std::string_view::npos ? fileName : fileName.substr(0, dot);

@@ -51,6 +51,11 @@ std::string SaveNumberText(std::uint16_t saveNumber);
 // description + "." + number text.
 std::string MakeArchiveFileName(std::string_view description, std::string_view numberText);
 
+// True when `name` names a file inside the folder it is joined to: no separator (nor drive
+// colon), no NUL, and neither "." nor "..". A scene name is outside input and must pass this
+// before it becomes part of a path.
+bool StaysInFolder(std::string_view name);
+
 // An archive entry is "<number> <description>": the extension of the file name (after its last
 // dot), a blank, and the name before that dot. A name without a dot gives an empty number.
 std::string ArchiveEntryFromFileName(std::string_view fileName);

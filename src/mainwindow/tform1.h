@@ -51,6 +51,12 @@ public:
     void ShowFreeSpace();
     void RefreshSaveTable();
     void RefreshArchiveList();
+    void StringGrid1DrawCell(int column, int row, const QRect& rect, bool selected,
+                             QPainter& painter);
+    void StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
+    void BtCommencerClick();
+    void ArchiveSelectedSaves();
+    void SupprimerClick();
 
     // Controls, named as in the layout.
     QWidget* Panel1;
@@ -96,6 +102,9 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Enables the three commands that act on marked savegames and shows the count.
+    void showSaveSelection(int count);
+    void connectSavegamePanel();
     void buildLayout();
     void buildMenus();
     void alignPanels();

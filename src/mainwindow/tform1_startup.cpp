@@ -28,6 +28,7 @@ TForm1::TForm1(const std::string& executablePath, QWidget* parent) : QMainWindow
     setWindowTitle(u"Form1"_s);
     buildLayout();
     buildMenus();
+    connectSavegamePanel();
     FileListBox1.setChangeHandler([this] { FileListBox1Change(); });
     FileListBox2.setChangeHandler([this] { FileListBox2Change(); });
     activation_ = new toolkit::ActivationNotifier(this, [this] { FormActivate(); });
@@ -110,10 +111,6 @@ void TForm1::FileListBox2Change() {
     if (Program.ListsReady) {
         RefreshArchiveList();
     }
-}
-
-void TForm1::RefreshSaveTable() {
-    ShowFreeSpace();
 }
 
 void TForm1::RefreshArchiveList() {

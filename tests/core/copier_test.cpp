@@ -168,6 +168,19 @@ TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
     EXPECT_FALSE(Program.CopyErrorFlag);
 }
 
+TEST_F(CopierTest, ContentsCompareByteForByte) {
+    dir.write("a", Bytes(20000));
+    dir.write("b", Bytes(20000));
+    std::string changed = Bytes(20000);
+    changed[19999] ^= 1;
+    dir.write("c", changed);
+    dir.write("d", Bytes(19999));
+    EXPECT_TRUE(SameContents(dir.text() + "a", dir.text() + "b"));
+    EXPECT_FALSE(SameContents(dir.text() + "a", dir.text() + "c"));
+    EXPECT_FALSE(SameContents(dir.text() + "a", dir.text() + "d"));
+    EXPECT_FALSE(SameContents(dir.text() + "a", dir.text() + "absent"));
+}
+
 #ifndef _WIN32
 TEST_F(CopierTest, AFullDiskLeavesTheOldTarget) {
     // Files may not grow beyond 64 KiB: the write then fails with EFBIG.

@@ -2,6 +2,7 @@
 #include "core/header.h"
 #include "core/hooks.h"
 
+#include "savegame_bytes.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -29,15 +30,10 @@ protected:
     }
     void TearDown() override { SetMessageHook(nullptr); }
 
-    // A header of the scene `scene` (padded with NUL) and save number bytes `low`, `high`,
-    // followed by `tail`.
+    // A header of the scene `scene` and save number bytes `low`, `high`, followed by `tail`.
     static std::string Save(const std::string& scene, unsigned char low, unsigned char high,
                             const std::string& tail = {}) {
-        std::string bytes = scene.substr(0, kSaveNumberOffset);
-        bytes.resize(kSaveNumberOffset, '\0');
-        bytes += static_cast<char>(low);
-        bytes += static_cast<char>(high);
-        return bytes + tail;
+        return SavegameBytes(scene, static_cast<std::uint16_t>(low | high << 8), tail);
     }
 
     std::string Contents(const std::string& name) const {

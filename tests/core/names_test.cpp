@@ -141,3 +141,18 @@ TEST(Names, PathsSplitAndTakeANewExtension) {
         EXPECT_EQ(WithExtension(c.path, "012"), c.renumbered);
     }
 }
+
+TEST(Names, OnlyPlainNamesStayInTheirFolder) {
+    for (const char* name : {"Le pont.012", ".345", "..345", "St. Jean.007", "a"}) {
+        EXPECT_TRUE(StaysInFolder(name)) << name;
+    }
+    const std::string withNul("a\0b.001", 7);
+    for (const std::string& name : {std::string("../Le pont.012"), std::string("a/b.001"),
+                                    std::string("."), std::string(".."), std::string(), withNul}) {
+        EXPECT_FALSE(StaysInFolder(name)) << name;
+    }
+#ifdef _WIN32
+    EXPECT_FALSE(StaysInFolder("..\\Le pont.012"));
+    EXPECT_FALSE(StaysInFolder("C:Le pont.012"));
+#endif
+}

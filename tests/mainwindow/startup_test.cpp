@@ -1,6 +1,7 @@
 #include "core/fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
+#include "program_windows.h"
 #include "temp_folder.h"
 #include "toolkit/message_box.h"
 #include "windows/tform2.h"
@@ -41,17 +42,6 @@ public:
     std::int64_t free = 5'000'000'000;
     int queries = 0;
     std::string queriedPath;
-};
-
-// The four windows of a run of the program in a temporary game folder.
-struct Program4 {
-    explicit Program4(const TempFolder& game) : form1((game.path() / "keldrun-archive").string()) {
-        form1.attachWindows(&form2, &form3, &form4);
-    }
-    TForm1 form1;
-    TForm2 form2;
-    TForm3 form3;
-    TForm4 form4;
 };
 
 bool Contains(const std::vector<std::string>& items, const std::string& name) {

@@ -1,0 +1,199 @@
+// The savegames panel: the table of the game folder's savegames, marking them with the mouse,
+// archiving and deleting the marked ones.
+#include "tform1.h"
+
+#include "core/copier.h"
+#include "core/fs.h"
+#include "core/header.h"
+#include "core/names.h"
+#include "program_state.h"
+#include "toolkit/error_report.h"
+#include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <array>
+
+namespace keldrun {
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kSaveRows = core::kSlotCount; // rows 1 to 15 below the heading
+constexpr int kSaveColumns = 4;
+const std::string kMark = "S";
+constexpr auto kYesNo = toolkit::MessageButton::Yes | toolkit::MessageButton::No;
+
+struct SaveRow {
+    std::string name;
+    std::string description;
+    std::string number;
+};
+
+} // namespace
+
+void TForm1::connectSavegamePanel() {
+    StringGrid1->setDrawHook(
+        [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
+            StringGrid1DrawCell(column, row, rect, selected, painter);
+        });
+    StringGrid1->setMouseUpHook(
+        [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at) {
+            toolkit::RunGuarded([&] { StringGrid1MouseUp(button, shift, at); });
+        });
+    connect(BtCommencer, &QPushButton::clicked, this,
+            toolkit::Guarded([this] { BtCommencerClick(); }));
+    connect(Supprimer, &QAction::triggered, this, toolkit::Guarded([this] { SupprimerClick(); }));
+    connect(EffacerSelections1, &QAction::triggered, this,
+            toolkit::Guarded([this] { SupprimerClick(); }));
+}
+
+void TForm1::RefreshSaveTable() {
+    Program.SaveCount = 0;
+    std::array<SaveRow, kSaveRows> bySlot;
+    for (const auto& name : FileListBox1.items()) {
+        const auto slot = core::SavegameSlotOf(name);
+        if (!slot) {
+            continue;
+        }
+        ++Program.SaveCount;
+        // A header that cannot be read leaves the number empty: never another save's number.
+        SaveRow row{name, {}, {}};
+        core::ReadSaveHeader(Program.ProgramFolder + name, row.description, row.number);
+        if (!row.number.empty()) {
+            row.number = core::PadNumberText(row.number);
+        }
+        bySlot[static_cast<std::size_t>(*slot)] = std::move(row); // the name listed last wins
+    }
+    // The slots found fill rows 1 to n in slot order; the rows below are empty.
+    int row = 1;
+    for (auto& save : bySlot) {
+        if (!save.name.empty()) {
+            StringGrid1->setCell(0, row, {});
+            StringGrid1->setCell(1, row, std::move(save.name));
+            StringGrid1->setCell(2, row, std::move(save.description));
+            StringGrid1->setCell(3, row, std::move(save.number));
+            ++row;
+        }
+    }
+    for (; row <= kSaveRows; ++row) {
+        for (int column = 0; column < kSaveColumns; ++column) {
+            StringGrid1->setCell(column, row, {});
+        }
+    }
+    // Every mark is gone, so the count and the commands say so; a label never counted stays
+    // empty.
+    const bool counted = !LabelSelections->text().isEmpty();
+    showSaveSelection(0);
+    if (!counted) {
+        LabelSelections->clear();
+    }
+    ShowFreeSpace();
+}
+
+void TForm1::showSaveSelection(int count) {
+    Program.SelectedSaveCount = count;
+    LabelSelections->setText(QString::number(count));
+    BtCommencer->setEnabled(count > 0);
+    Supprimer->setEnabled(count > 0);
+    EffacerSelections1->setEnabled(count > 0);
+}
+
+void TForm1::StringGrid1DrawCell(int column, int row, const QRect& rect, bool selected,
+                                 QPainter& painter) {
+    if (row > 0 && column == 0 && StringGrid1->cell(0, row) == kMark && !selected) {
+        painter.drawPixmap(rect.topLeft() + QPoint(2, 1), markPicture());
+    }
+}
+
+void TForm1::StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
+    if (button == Qt::RightButton || Program.SaveCount == 0 || Program.CopyRunning) {
+        return;
+    }
+    const auto cell = StringGrid1->cellAt(at);
+    if (!cell || cell->row == 0 || StringGrid1->cell(1, cell->row).empty()) {
+        return;
+    }
+    StringGrid1->setCell(0, cell->row, StringGrid1->cell(0, cell->row).empty() ? kMark : "");
+    int count = 0;
+    for (int row = 1; row <= kSaveRows; ++row) {
+        count += StringGrid1->cell(0, row) == kMark;
+    }
+    showSaveSelection(count);
+    StringGrid1->repaintNow();
+}
+
+void TForm1::BtCommencerClick() {
+    if (Program.CopyRunning) {
+        return;
+    }
+    Program.CopyErrorFlag = false;
+    ArchiveSelectedSaves();
+    if (Program.CopyErrorFlag) {
+        toolkit::ShowMessage(toolkit::MessageKind::Confirmation, u"Il y a des erreurs ! "_s,
+                             kYesNo);
+    }
+    RefreshArchiveList();
+    FileListBox2.reread();
+}
+
+void TForm1::ArchiveSelectedSaves() {
+    // The marked rows are taken before the first copy: the window may rebuild the table
+    // while a copy yields to it.
+    std::vector<SaveRow> marked;
+    for (int row = 1; row <= std::min(Program.SaveCount, kSaveRows); ++row) {
+        if (StringGrid1->cell(0, row) == kMark) {
+            marked.push_back(
+                {StringGrid1->cell(1, row), StringGrid1->cell(2, row), StringGrid1->cell(3, row)});
+        }
+    }
+    const core::CopyRun run;
+    for (const auto& save : marked) {
+        const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
+        // No number: the header could not be read. A scene name that is not a plain file
+        // name must never become a path.
+        if (save.number.empty() || !core::StaysInFolder(fileName)) {
+            Program.CopyErrorFlag = true;
+            continue;
+        }
+        const std::string source = Program.ProgramFolder + save.name;
+        const std::string target = Program.ArchiveFolder + fileName;
+        if (core::Fs().IsFile(source) && core::Fs().IsFile(target) &&
+            !core::SameContents(source, target) &&
+            toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
+                                 u"L'archive <"_s + toolkit::ToQ(fileName) +
+                                     u"> existe déjà et elle est différente.\r\n"
+                                     u"Voulez-vous la remplacer ?"_s,
+                                 kYesNo) != toolkit::MessageResult::Yes) {
+            continue;
+        }
+        if (core::CopyFileBlocks(source, target, 0) != 0) {
+            Program.CopyErrorFlag = true;
+        }
+    }
+    ShowFreeSpace();
+}
+
+void TForm1::SupprimerClick() {
+    if (Program.CopyRunning || toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
+                                                    u"Etes vous sur de vouloir supprimer\r\n"
+                                                    u"  les fichiers sélectionnés ?"_s,
+                                                    kYesNo) != toolkit::MessageResult::Yes) {
+        return;
+    }
+    for (int row = 1; row <= kSaveRows; ++row) {
+        if (StringGrid1->cell(0, row) == kMark) {
+            core::Fs().Delete(Program.ProgramFolder + StringGrid1->cell(1, row));
+            StringGrid1->setCell(0, row, {});
+        }
+    }
+    FileListBox1.reread();
+    Supprimer->setEnabled(false);
+}
+
+} // namespace keldrun

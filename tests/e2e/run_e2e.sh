@@ -74,5 +74,40 @@ wait_exit "$pid" Return "$wid"
 code=$?
 [ "$code" -eq 1 ] || fail "code de fin $code au lieu de 1"
 
-[ "$failures" -eq 0 ] && echo "e2e: 2 scénarios réussis; captures dans $artefacts"
+# 3. The demo folder: two savegames marked with the mouse are archived byte for byte.
+demo="$work/demo"
+"$generator" "$demo" >/dev/null
+cp "$program" "$demo/keldrun-archive"
+"$demo/keldrun-archive" &
+pid=$!
+wid="$(wait_window '^KELDRUN ARCHIVE')"
+if [ -z "$wid" ]; then
+    fail "la fenêtre principale ne s'ouvre pas sur le dossier de démonstration"
+else
+    sleep 0.5
+    # Window coordinates: rows 1 and 2 of the savegame table, then "Archiver =>>".
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 150 60 click 1 sleep 0.3
+    xdotool mousemove --window "$wid" 150 76 click 1 sleep 0.3
+    import -window root "$artefacts/sauvegardes-marquees.png"
+    xdotool mousemove --window "$wid" 285 248 click 1
+    for _ in $(seq 1 50); do
+        [ -f "$demo/Archives/La crypte des rois.012" ] && break
+        sleep 0.1
+    done
+    sleep 0.5
+    import -window root "$artefacts/sauvegardes-archivees.png"
+    cmp -s "$demo/savegame.0" "$demo/Archives/Le pont de Keldrun.003" ||
+        fail "savegame.0 n'est pas archivé à l'identique"
+    cmp -s "$demo/savegame.1" "$demo/Archives/La crypte des rois.012" ||
+        fail "savegame.1 n'est pas archivé à l'identique"
+    count="$(find "$demo/Archives" -type f | wc -l)"
+    [ "$count" -eq 6 ] || fail "$count fichiers dans Archives au lieu de 6"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+fi
+wait_exit "$pid" alt+F4 "$wid"
+code=$?
+[ "$code" -eq 0 ] || fail "fin du programme avec le code $code"
+
+[ "$failures" -eq 0 ] && echo "e2e: 3 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

@@ -2,6 +2,8 @@
 
 #include "text.h"
 
+#include <algorithm>
+
 namespace core {
 namespace {
 
@@ -27,6 +29,21 @@ bool MatchesPattern(std::string_view name, std::string_view pattern) {
         ++p;
     }
     return p == pattern.size();
+}
+
+bool IsNumber(std::string_view text) {
+    return !text.empty() &&
+           std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Compares two runs of digits by value, whatever their length and leading zeros.
+int CompareNumbers(std::string_view a, std::string_view b) {
+    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
+    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
+    if (a.size() != b.size()) {
+        return a.size() < b.size() ? -1 : 1;
+    }
+    return a.compare(b);
 }
 
 std::string_view ExtensionOf(std::string_view name) {
@@ -152,6 +169,27 @@ std::string ArchiveFileNameFromEntry(std::string_view entry) {
         return std::string(DescriptionPart(entry));
     }
     return MakeArchiveFileName(DescriptionPart(entry), number);
+}
+
+bool ArchiveEntryLess(std::string_view a, std::string_view b) {
+    const auto numberA = NumberPart(a);
+    const auto numberB = NumberPart(b);
+    const bool numericA = IsNumber(numberA);
+    const bool numericB = IsNumber(numberB);
+    if (numericA != numericB) {
+        return numericA;
+    }
+    if (numericA) {
+        if (const int order = CompareNumbers(numberA, numberB); order != 0) {
+            return order < 0;
+        }
+        const auto restA = a.substr(numberA.size());
+        const auto restB = b.substr(numberB.size());
+        if (restA != restB) {
+            return LessIgnoringAsciiCase(restA, restB);
+        }
+    }
+    return LessIgnoringAsciiCase(a, b); // total: the bytes decide between case variants
 }
 
 } // namespace core

@@ -66,4 +66,9 @@ std::string_view NumberPart(std::string_view entry);
 std::string_view DescriptionPart(std::string_view entry);
 std::string ArchiveFileNameFromEntry(std::string_view entry);
 
+// The order of the archive list: by save number as a number (999 before 1024), then by the
+// rest of the entry without regard to A-Z case. Entries whose number part is not a number
+// come after all the others, in the same text order.
+bool ArchiveEntryLess(std::string_view a, std::string_view b);
+
 } // namespace core

@@ -1,11 +1,16 @@
 #pragma once
 #include "core/program_state.h"
 
+#include <string_view>
+
 namespace keldrun {
 
 // The main window's caption and the first line of the printed archive list.
 inline constexpr const char16_t* ProgramTitle =
     u"KELDRUN ARCHIVE 3.0  -  d\u00E9cembre 2026  -  l'\u00E9quipe Keldrun Archive";
+
+// The text of a grid row's column-0 cell when the row is marked.
+inline constexpr std::string_view kSelectionMark = "S";
 
 using core::Program;
 using core::ProgramState;

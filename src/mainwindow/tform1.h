@@ -6,12 +6,12 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <string>
+#include <vector>
 
 class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QListWidget;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -57,6 +57,10 @@ public:
     void BtCommencerClick();
     void ArchiveSelectedSaves();
     void SupprimerClick();
+    void StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
+                             QPainter& painter);
+    void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
+    void BtExporterClick();
 
     // Controls, named as in the layout.
     QWidget* Panel1;
@@ -77,7 +81,8 @@ public:
     QLabel* LabelEspace;
     QLabel* LabelKeldrun;
     QLabel* Image1;
-    QListWidget* ListBox1;
+    // The archive entries in list order: a hidden list, so a plain one.
+    std::vector<std::string> ListBox1;
     QPushButton* BtExporter;
     QPushButton* BtIndexer;
     QPushButton* BtCommencer;
@@ -105,6 +110,11 @@ private:
     // Enables the three commands that act on marked savegames and shows the count.
     void showSaveSelection(int count);
     void connectSavegamePanel();
+    void showArchiveSelection(int count);
+    void connectArchivePanel();
+    // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
+    void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,
+                  bool selected, QPainter& painter) const;
     void buildLayout();
     void buildMenus();
     void alignPanels();

@@ -9,7 +9,6 @@
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -73,11 +72,6 @@ void TForm1::buildLayout() {
     Label7 = MakeCaption(GroupBox2, u"Archives"_s, {48, 206});
     Label3 = MakeCounter(GroupBox2, {120, 206, 32, 13});
     Label4 = MakeCaption(GroupBox2, u"Sélections"_s, {160, 206});
-    ListBox1 = new QListWidget(GroupBox2);
-    ListBox1->setGeometry(16, 216, 208, 17);
-    ListBox1->setSelectionMode(QAbstractItemView::MultiSelection);
-    ListBox1->setEnabled(false);
-    ListBox1->hide();
     StringGrid2 = new toolkit::StringGrid(2, 5, GroupBox2);
     StringGrid2->setObjectName(u"StringGrid2"_s);
     StringGrid2->setGeometry(4, 16, 228, 185);

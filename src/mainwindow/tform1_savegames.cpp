@@ -26,7 +26,6 @@ namespace {
 
 constexpr int kSaveRows = core::kSlotCount; // rows 1 to 15 below the heading
 constexpr int kSaveColumns = 4;
-const std::string kMark = "S";
 constexpr auto kYesNo = toolkit::MessageButton::Yes | toolkit::MessageButton::No;
 
 struct SaveRow {
@@ -86,13 +85,8 @@ void TForm1::RefreshSaveTable() {
             StringGrid1->setCell(column, row, {});
         }
     }
-    // Every mark is gone, so the count and the commands say so; a label never counted stays
-    // empty.
-    const bool counted = !LabelSelections->text().isEmpty();
+    // Every mark is gone, so the count and the commands say so.
     showSaveSelection(0);
-    if (!counted) {
-        LabelSelections->clear();
-    }
     ShowFreeSpace();
 }
 
@@ -104,11 +98,16 @@ void TForm1::showSaveSelection(int count) {
     EffacerSelections1->setEnabled(count > 0);
 }
 
-void TForm1::StringGrid1DrawCell(int column, int row, const QRect& rect, bool selected,
-                                 QPainter& painter) {
-    if (row > 0 && column == 0 && StringGrid1->cell(0, row) == kMark && !selected) {
+void TForm1::drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,
+                      bool selected, QPainter& painter) const {
+    if (row > 0 && column == 0 && grid.cell(0, row) == kSelectionMark && !selected) {
         painter.drawPixmap(rect.topLeft() + QPoint(2, 1), markPicture());
     }
+}
+
+void TForm1::StringGrid1DrawCell(int column, int row, const QRect& rect, bool selected,
+                                 QPainter& painter) {
+    drawMark(*StringGrid1, column, row, rect, selected, painter);
 }
 
 void TForm1::StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
@@ -119,10 +118,11 @@ void TForm1::StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, Q
     if (!cell || cell->row == 0 || StringGrid1->cell(1, cell->row).empty()) {
         return;
     }
-    StringGrid1->setCell(0, cell->row, StringGrid1->cell(0, cell->row).empty() ? kMark : "");
+    StringGrid1->setCell(
+        0, cell->row, StringGrid1->cell(0, cell->row).empty() ? std::string(kSelectionMark) : "");
     int count = 0;
     for (int row = 1; row <= kSaveRows; ++row) {
-        count += StringGrid1->cell(0, row) == kMark;
+        count += StringGrid1->cell(0, row) == kSelectionMark;
     }
     showSaveSelection(count);
     StringGrid1->repaintNow();
@@ -147,7 +147,7 @@ void TForm1::ArchiveSelectedSaves() {
     // while a copy yields to it.
     std::vector<SaveRow> marked;
     for (int row = 1; row <= std::min(Program.SaveCount, kSaveRows); ++row) {
-        if (StringGrid1->cell(0, row) == kMark) {
+        if (StringGrid1->cell(0, row) == kSelectionMark) {
             marked.push_back(
                 {StringGrid1->cell(1, row), StringGrid1->cell(2, row), StringGrid1->cell(3, row)});
         }
@@ -187,7 +187,7 @@ void TForm1::SupprimerClick() {
         return;
     }
     for (int row = 1; row <= kSaveRows; ++row) {
-        if (StringGrid1->cell(0, row) == kMark) {
+        if (StringGrid1->cell(0, row) == kSelectionMark) {
             core::Fs().Delete(Program.ProgramFolder + StringGrid1->cell(1, row));
             StringGrid1->setCell(0, row, {});
         }

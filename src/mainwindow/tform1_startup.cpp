@@ -29,6 +29,7 @@ TForm1::TForm1(const std::string& executablePath, QWidget* parent) : QMainWindow
     buildLayout();
     buildMenus();
     connectSavegamePanel();
+    connectArchivePanel();
     FileListBox1.setChangeHandler([this] { FileListBox1Change(); });
     FileListBox2.setChangeHandler([this] { FileListBox2Change(); });
     activation_ = new toolkit::ActivationNotifier(this, [this] { FormActivate(); });
@@ -111,11 +112,6 @@ void TForm1::FileListBox2Change() {
     if (Program.ListsReady) {
         RefreshArchiveList();
     }
-}
-
-void TForm1::RefreshArchiveList() {
-    ShowFreeSpace();
-    BtIndexer->setEnabled(Program.ArchiveCount > 0);
 }
 
 void TForm1::Quitter1Click() {

@@ -74,6 +74,27 @@ public:
 
     int gridRows() const { return static_cast<int>(cells_.size()); }
 
+    // One change notification for a whole run of cells, however long.
+    void setColumn(int column, int firstRow, std::vector<std::string> texts) {
+        if (texts.empty()) {
+            return;
+        }
+        const int last = firstRow + static_cast<int>(texts.size()) - 1;
+        (void)at(column, last); // the whole run is inside the grid
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            cells_[static_cast<std::size_t>(firstRow) + i][static_cast<std::size_t>(column)] =
+                std::move(texts[i]);
+        }
+        if (firstRow == 0) {
+            Q_EMIT headerDataChanged(Qt::Horizontal, column, column);
+            ++firstRow;
+        }
+        if (firstRow <= last) {
+            Q_EMIT dataChanged(index(firstRow - 1, column), index(last - 1, column),
+                               {Qt::DisplayRole});
+        }
+    }
+
     void resize(int rows) {
         const int old = gridRows();
         if (rows == old) {
@@ -186,6 +207,10 @@ const std::string& StringGrid::cell(int column, int row) const {
 
 void StringGrid::setCell(int column, int row, std::string text) {
     model_->set(column, row, std::move(text));
+}
+
+void StringGrid::setColumn(int column, int firstRow, std::vector<std::string> texts) {
+    model_->setColumn(column, firstRow, std::move(texts));
 }
 
 void StringGrid::setColumnWidths(const std::vector<int>& widths) {

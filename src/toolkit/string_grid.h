@@ -35,6 +35,8 @@ public:
 
     const std::string& cell(int column, int row) const;
     void setCell(int column, int row, std::string text);
+    // Cells of `column` from `firstRow` down, in one change.
+    void setColumn(int column, int firstRow, std::vector<std::string> texts);
 
     // Widths and heights without the grid line, as the layouts give them.
     void setColumnWidths(const std::vector<int>& widths);

@@ -156,3 +156,14 @@ TEST(Names, OnlyPlainNamesStayInTheirFolder) {
     EXPECT_FALSE(StaysInFolder("C:Le pont.012"));
 #endif
 }
+
+TEST(Names, ArchivesSortBySaveNumberThenTextWithoutRegardToCase) {
+    std::vector<std::string> entries = {"1024 La crypte", "999 Le pont", "12345 Fin",   " LISEZMOI",
+                                        "045 village",    "045 Ville",   "045 VILLAGE", "b a",
+                                        "007 Z",          "7 A"};
+    std::sort(entries.begin(), entries.end(), ArchiveEntryLess);
+    const std::vector<std::string> expected = {
+        "7 A",         "007 Z",          "045 VILLAGE", "045 village", "045 Ville",
+        "999 Le pont", "1024 La crypte", "12345 Fin",   " LISEZMOI",   "b a"};
+    EXPECT_EQ(entries, expected);
+}

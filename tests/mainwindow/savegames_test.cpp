@@ -154,7 +154,7 @@ private Q_SLOTS:
         game_->write("savegame.1", SavegameBytes("Le pont", 8));
         open();
         auto* grid = form().StringGrid1;
-        QCOMPARE(form().LabelSelections->text(), QString());
+        QCOMPARE(form().LabelSelections->text(), u"0"_s);
         const auto commandsEnabled = [&] {
             const bool on = form().BtCommencer->isEnabled();
             return form().Supprimer->isEnabled() == on &&
@@ -171,7 +171,7 @@ private Q_SLOTS:
               Qt::LeftButton);
         ClickRow(grid, 1, Qt::RightButton);
         form().PopupMenu1->close();
-        QCOMPARE(form().LabelSelections->text(), QString());
+        QCOMPARE(form().LabelSelections->text(), u"0"_s);
         QCOMPARE(grid->cell(0, 1), "");
 
         ClickRow(grid, 1);

@@ -13,7 +13,6 @@
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -146,12 +145,14 @@ private Q_SLOTS:
         QCOMPARE(f.APropos1->text(), u"A propos"_s);
         QCOMPARE(f.Supprimer->text(), u"Supprimer les fichiers sélectionnés"_s);
         QVERIFY(!f.EffacerSelections1->isEnabled() && !f.Supprimer->isEnabled());
+        // The archive counters wait for the first activation; the savegame table was built.
         QVERIFY(f.Label6->text().isEmpty() && f.Label3->text().isEmpty() &&
-                f.LabelSelections->text().isEmpty() && f.LabelKeldrun->text().isEmpty());
+                f.LabelKeldrun->text().isEmpty());
+        QCOMPARE(f.LabelSelections->text(), u"0"_s);
         const QImage mark = f.markPicture().toImage();
         QCOMPARE(mark.size(), QSize(14, 14));
         QCOMPARE(mark.pixelColor(0, 0), QColor(192, 192, 192));
-        QVERIFY(!f.Image1->isVisible() && !f.ListBox1->isVisible());
+        QVERIFY(!f.Image1->isVisible());
     }
 
     void archiveNotificationsWaitForTheFirstActivation() {

@@ -1,0 +1,175 @@
+// The archives panel: the sorted list of the archives, marking them with the mouse, and their
+// export as savegames.
+#include "tform1.h"
+
+#include "core/copier.h"
+#include "core/fs.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "program_state.h"
+#include "toolkit/error_report.h"
+#include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
+#include "windows/tform4.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+#include <algorithm>
+
+namespace keldrun {
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+constexpr int kEmptyArchiveRows = 5; // the heading and four empty rows
+constexpr int kMostMarkedArchives = 15;
+} // namespace
+
+void TForm1::connectArchivePanel() {
+    StringGrid2->setDrawHook(
+        [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
+            StringGrid2DrawCell(column, row, rect, selected, painter);
+        });
+    StringGrid2->setMouseUpHook(
+        [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at) {
+            toolkit::RunGuarded([&] { StringGrid2MouseUp(button, shift, at); });
+        });
+    connect(BtExporter, &QPushButton::clicked, this,
+            toolkit::Guarded([this] { BtExporterClick(); }));
+}
+
+void TForm1::RefreshArchiveList() {
+    // Marks follow their archive, not their row number.
+    std::vector<std::string> marked;
+    for (int row = 1; row < StringGrid2->rowCount(); ++row) {
+        if (StringGrid2->cell(0, row) == kSelectionMark) {
+            marked.push_back(StringGrid2->cell(1, row));
+        }
+    }
+    std::sort(marked.begin(), marked.end());
+
+    ListBox1.clear();
+    const auto& names = FileListBox2.items();
+    ListBox1.reserve(names.size());
+    for (const auto& name : names) {
+        ListBox1.push_back(core::ArchiveEntryFromFileName(name));
+    }
+    std::sort(ListBox1.begin(), ListBox1.end(), core::ArchiveEntryLess);
+    Program.ArchiveCount = static_cast<int>(ListBox1.size());
+    Label6->setText(QString::number(Program.ArchiveCount));
+
+    // No archive: the grids go back to their heading and four empty rows.
+    const int rows = Program.ArchiveCount > 0 ? Program.ArchiveCount + 1 : kEmptyArchiveRows;
+    std::vector<std::string> marks(static_cast<std::size_t>(rows - 1));
+    std::vector<std::string> numbers(marks.size());
+    int selected = 0;
+    for (std::size_t i = 0; i < ListBox1.size(); ++i) {
+        numbers[i] = std::string(core::NumberPart(ListBox1[i]));
+        if (std::binary_search(marked.begin(), marked.end(), ListBox1[i])) {
+            marks[i] = std::string(kSelectionMark);
+            ++selected;
+        }
+    }
+    std::vector<std::string> entries = ListBox1;
+    entries.resize(marks.size());
+    StringGrid2->setRowCount(rows);
+    StringGrid2->setColumn(0, 1, std::move(marks));
+    StringGrid2->setColumn(1, 1, entries);
+    if (reindex_ != nullptr) {
+        reindex_->StringGrid2->setRowCount(rows);
+        reindex_->StringGrid2->setColumn(0, 1, std::move(numbers));
+        reindex_->StringGrid2->setColumn(1, 1, std::move(entries));
+    }
+    showArchiveSelection(selected);
+    ShowFreeSpace();
+    BtIndexer->setEnabled(Program.ArchiveCount > 0);
+}
+
+void TForm1::showArchiveSelection(int count) {
+    Program.SelectedArchiveCount = count;
+    Label3->setText(QString::number(count));
+    BtExporter->setEnabled(count > 0);
+}
+
+void TForm1::StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
+                                 QPainter& painter) {
+    drawMark(*StringGrid2, column, row, rect, selected, painter);
+}
+
+void TForm1::StringGrid2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint at) {
+    Program.ArchiveCount = static_cast<int>(ListBox1.size());
+    if (Program.ArchiveCount == 0 || Program.CopyRunning) {
+        return;
+    }
+    const auto cell = StringGrid2->cellAt(at);
+    if (!cell || cell->row == 0 || StringGrid2->cell(1, cell->row).empty()) {
+        return;
+    }
+    const int clicked = cell->row;
+    StringGrid2->setCell(0, clicked,
+                         StringGrid2->cell(0, clicked).empty() ? std::string(kSelectionMark) : "");
+    Program.SelectedArchiveCount = 0;
+    StringGrid2->repaintNow();
+    int count = 0;
+    for (int row = 1; row <= Program.ArchiveCount; ++row) {
+        if (StringGrid2->cell(0, row) != kSelectionMark) {
+            continue;
+        }
+        if (count == kMostMarkedArchives) {
+            toolkit::ShowMessage(toolkit::MessageKind::Warning,
+                                 u"Vous ne pouvez sélectionner plus de 15 archives"_s,
+                                 static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+            StringGrid2->setCell(0, clicked, {});
+        } else {
+            ++count;
+        }
+    }
+    showArchiveSelection(count);
+}
+
+void TForm1::BtExporterClick() {
+    if (Program.CopyRunning) {
+        return;
+    }
+    Program.ArchiveCount = static_cast<int>(ListBox1.size());
+    std::vector<std::string> sources;
+    for (int row = 1; row <= Program.ArchiveCount; ++row) {
+        if (StringGrid2->cell(0, row) == kSelectionMark) {
+            sources.push_back(core::ArchiveFileNameFromEntry(StringGrid2->cell(1, row)));
+        }
+    }
+    std::vector<std::string> failed;
+    {
+        const core::CopyRun run;
+        for (std::size_t slot = 0; slot < sources.size(); ++slot) {
+            const std::string target = core::SavegameFileName(static_cast<int>(slot));
+            Program.CopyErrorFlag = false;
+            const int error = core::CopyFileBlocks(Program.ArchiveFolder + sources[slot],
+                                                   Program.ProgramFolder + target, 0);
+            if (error != 0 || Program.CopyErrorFlag) {
+                failed.push_back(sources[slot]);
+                continue;
+            }
+            // The new savegame stands for its slot alone, whatever the case of older names.
+            for (const auto& name : FileListBox1.items()) {
+                if (name != target && core::EqualsIgnoringAsciiCase(name, target)) {
+                    core::Fs().Delete(Program.ProgramFolder + name);
+                }
+            }
+        }
+    }
+    if (!failed.empty()) {
+        QString text = u"Impossible d'exporter :"_s;
+        for (const auto& name : failed) {
+            text += u"\r\n"_s + toolkit::ToQ(name);
+        }
+        toolkit::ShowMessage(toolkit::MessageKind::Error, text,
+                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+    }
+    FileListBox1.reread();
+    StringGrid1->setCurrentRow(1);
+    StringGrid1->setTopRow(1);
+    StringGrid1->setFocus();
+}
+
+} // namespace keldrun

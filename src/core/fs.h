@@ -80,8 +80,8 @@ public:
     // Gives a file a new name that no file has yet, in any A-Z case; never replaces a file,
     // even one that appears meanwhile.
     virtual int RenameNoReplace(const std::string& from, const std::string& to) = 0;
-    // Moves a complete file over `to`, the one intended replacement. A read-only file at `to`
-    // is not replaced.
+    // Moves a complete file over `to`, the one intended replacement; it takes the place of
+    // every A-Z case variant of that name. A read-only file there is not replaced.
     virtual int Replace(const std::string& from, const std::string& to) = 0;
     virtual int GetAttributes(const std::string& path, unsigned& attributes) = 0;
     virtual int SetAttributes(const std::string& path, unsigned attributes) = 0;

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <optional>
+#include <vector>
 
 namespace core {
 namespace {
@@ -33,31 +34,38 @@ bool Exists(const std::string& native) {
     return ::lstat(native.c_str(), &st) == 0;
 }
 
-// Where the last component exists only in another A-Z case, the path of that variant.
-std::string ResolveCase(const std::string& native) {
-    if (native.empty() || Exists(native)) {
-        return native;
-    }
+// Every entry of the last component's folder whose name equals it without regard to A-Z case,
+// the component itself included when it exists.
+std::vector<std::string> CaseVariants(const std::string& native) {
     std::string trimmed = native;
     while (trimmed.size() > 1 && trimmed.back() == '/') {
         trimmed.pop_back();
     }
     const auto cut = trimmed.rfind('/');
     const std::string parent = cut == std::string::npos ? "." : trimmed.substr(0, cut + 1);
+    const std::string prefix = cut == std::string::npos ? std::string{} : parent;
     const std::string leaf = cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
+    std::vector<std::string> variants;
     DIR* dir = ::opendir(parent.c_str());
     if (dir == nullptr) {
-        return native;
+        return variants;
     }
-    std::string found = native;
     while (const dirent* entry = ::readdir(dir)) {
         if (EqualsIgnoringAsciiCase(entry->d_name, leaf)) {
-            found = (cut == std::string::npos ? std::string{} : parent) + entry->d_name;
-            break;
+            variants.push_back(prefix + entry->d_name);
         }
     }
     ::closedir(dir);
-    return found;
+    return variants;
+}
+
+// Where the last component exists only in another A-Z case, the path of that variant.
+std::string ResolveCase(const std::string& native) {
+    if (native.empty() || Exists(native)) {
+        return native;
+    }
+    const auto variants = CaseVariants(native);
+    return variants.empty() ? native : variants.front();
 }
 
 // The native name of an existing entry, in whatever A-Z case it has on disk, or of the name
@@ -291,16 +299,28 @@ public:
 
     int Replace(const std::string& from, const std::string& to) override {
         const auto source = OnDisk(from);
-        const auto target = OnDisk(to);
+        const auto target = NativePath(to);
         if (!source || !target) {
             return EINVAL;
         }
-        // A read-only file resists replacement, as on the game's platform.
-        struct stat st {};
-        if (::lstat(target->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
-            return EACCES;
+        // The name in any A-Z case is one file: all its variants give way to the new one, and
+        // a read-only one resists, as on the game's platform.
+        const auto variants = CaseVariants(*target);
+        for (const auto& variant : variants) {
+            struct stat st {};
+            if (::lstat(variant.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+                return EACCES;
+            }
         }
-        return ErrorOf(::rename(source->c_str(), target->c_str()));
+        if (::rename(source->c_str(), target->c_str()) != 0) {
+            return errno;
+        }
+        for (const auto& variant : variants) {
+            if (variant != *target) {
+                ::unlink(variant.c_str());
+            }
+        }
+        return 0;
     }
 
     int GetAttributes(const std::string& path, unsigned& attributes) override {

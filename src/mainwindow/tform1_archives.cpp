@@ -150,12 +150,6 @@ void TForm1::BtExporterClick() {
                 failed.push_back(sources[slot]);
                 continue;
             }
-            // The new savegame stands for its slot alone, whatever the case of older names.
-            for (const auto& name : FileListBox1.items()) {
-                if (name != target && core::EqualsIgnoringAsciiCase(name, target)) {
-                    core::Fs().Delete(Program.ProgramFolder + name);
-                }
-            }
         }
     }
     if (!failed.empty()) {

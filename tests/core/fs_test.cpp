@@ -136,22 +136,26 @@ TEST(PlatformFileSystem, RenamingNeverReplacesAFile) {
     EXPECT_EQ(fs.RenameNoReplace(dir.text() + "absent", dir.text() + "x"), kNotFound);
 }
 
-TEST(PlatformFileSystem, ReplacingTakesTheCaseVariantButNotAReadOnlyFile) {
+TEST(PlatformFileSystem, ReplacingTakesThePlaceOfEveryCaseVariantButNotAReadOnlyFile) {
     TempFolder dir;
     dir.write("copie", "nouveau");
     dir.write("SAVEGAME.0", "ancien");
+#ifndef _WIN32
+    dir.write("SaveGame.0", "ancien aussi");
+#endif
     FileSystem& fs = Fs();
     EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), 0);
-    EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "nouveau");
-#ifndef _WIN32
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "savegame.0"));
+    EXPECT_EQ(Contents(dir.path() / "savegame.0"), "nouveau");
+#ifdef _WIN32
+    EXPECT_EQ(fs.ListFiles(dir.text()).names.size(), 1u); // the system keeps the old case
+#else
+    EXPECT_EQ(fs.ListFiles(dir.text()).names, std::vector<std::string>{"savegame.0"});
 #endif
-    EXPECT_FALSE(std::filesystem::exists(dir.path() / "copie"));
 
     dir.write("copie", "encore");
     EXPECT_EQ(fs.SetAttributes(dir.text() + "savegame.0", kAttributeReadOnly), 0);
-    EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "savegame.0"), kAccessDenied);
-    EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "nouveau");
+    EXPECT_EQ(fs.Replace(dir.text() + "copie", dir.text() + "SAVEGAME.0"), kAccessDenied);
+    EXPECT_EQ(Contents(dir.path() / "savegame.0"), "nouveau");
 }
 
 TEST(PlatformFileSystem, AttributesAndDeletion) {

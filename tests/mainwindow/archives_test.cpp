@@ -1,0 +1,272 @@
+#include "mainwindow/program_state.h"
+#include "program_windows.h"
+#include "savegame_bytes.h"
+#include "toolkit/message_box.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <set>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<std::string> Column(const toolkit::StringGrid& grid, int column) {
+    std::vector<std::string> cells;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        cells.push_back(grid.cell(column, row));
+    }
+    return cells;
+}
+
+// Rows holding the mark.
+std::vector<int> Marked(const toolkit::StringGrid& grid) {
+    std::vector<int> rows;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        if (grid.cell(0, row) == "S") {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// A real click at a point of the grid given in grid coordinates.
+void Click(toolkit::StringGrid* grid, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(grid->viewport(), button, {},
+                      grid->viewport()->mapFrom(grid, grid->fromGrid(at)));
+}
+
+// Scrolls the row into view, then clicks it.
+void ClickRow(toolkit::StringGrid* grid, int row, Qt::MouseButton button = Qt::LeftButton) {
+    const auto inView = [&] {
+        const QRect rect = grid->cellRect(1, row);
+        return !rect.isEmpty() && grid->viewport()->rect().contains(grid->viewport()->mapFrom(
+                                      grid, grid->fromGrid(rect.bottomRight())));
+    };
+    if (!inView()) {
+        grid->setTopRow(row);
+    }
+    Click(grid, grid->cellRect(1, row).center(), button);
+}
+
+} // namespace
+
+class ArchivesTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempFolder> game_;
+    std::unique_ptr<Program4> program_;
+    QList<toolkit::MessageRequest> messages_;
+
+    TForm1& form() { return program_->form1; }
+    toolkit::StringGrid* grid() { return program_->form1.StringGrid2; }
+
+    void archive(const std::string& name, const std::string& bytes = "archive") {
+        std::filesystem::create_directories(game_->path() / "Archives");
+        game_->write(std::filesystem::path("Archives") / name, bytes);
+    }
+    void open() {
+        program_ = std::make_unique<Program4>(*game_);
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        QTRY_VERIFY(Program.ListsReady);
+    }
+    // `count` archives "Scene NN.0NN", NN from 10.
+    void archives(int count) {
+        for (int i = 10; i < 10 + count; ++i) {
+            archive("Sc\xC3\xA8ne " + std::to_string(i) + ".0" + std::to_string(i),
+                    SavegameBytes("Scene", static_cast<std::uint16_t>(i)));
+        }
+    }
+
+private Q_SLOTS:
+    void init() {
+        game_ = std::make_unique<TempFolder>();
+        messages_.clear();
+        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
+            messages_.append(r);
+            return toolkit::MessageResult::Ok;
+        });
+    }
+    void cleanup() {
+        program_.reset();
+        game_.reset();
+        toolkit::SetMessageResponder({});
+    }
+
+    void theListIsInSaveNumberOrder() {
+        for (const char* name : {"Le pont.1024", "village.045", "Tour.12345", "VILLAGE.045",
+                                 "Crypte.999", "Ville.045", "LISEZMOI"}) {
+            archive(name);
+        }
+        open();
+        const std::vector<std::string> entries = {"045 VILLAGE", "045 village",  "045 Ville",
+                                                  "999 Crypte",  "1024 Le pont", "12345 Tour",
+                                                  " LISEZMOI"};
+        QCOMPARE(form().ListBox1, entries);
+        QCOMPARE(Column(*grid(), 1), entries);
+        QCOMPARE(Program.ArchiveCount, 7);
+        QCOMPARE(form().Label6->text(), u"7"_s);
+        QVERIFY(form().BtIndexer->isEnabled());
+        const auto& reindex = *program_->form4.StringGrid2;
+        QCOMPARE(Column(reindex, 1), entries);
+        QCOMPARE(Column(reindex, 0),
+                 (std::vector<std::string>{"045", "045", "045", "999", "1024", "12345", ""}));
+    }
+
+    void anEmptyFolderShowsTheHeadingAndFourEmptyRows() {
+        open();
+        QCOMPARE(grid()->rowCount(), 5);
+        QCOMPARE(grid()->cell(1, 0), "       Description de la sc\xE8ne");
+        QCOMPARE(Column(*grid(), 1), std::vector<std::string>(4));
+        QCOMPARE(form().Label6->text(), u"0"_s);
+        QVERIFY(!form().BtIndexer->isEnabled());
+        ClickRow(grid(), 1);
+        QVERIFY(Marked(*grid()).empty());
+        QCOMPARE(form().Label3->text(), u"0"_s);
+    }
+
+    void marksUpToFifteen() {
+        archives(20);
+        open();
+        // Nothing on the heading, an empty row... none here; below and beside the cells.
+        Click(grid(), grid()->cellRect(1, 0).center());
+        Click(grid(), QPoint(grid()->viewport()->width() - 2, grid()->cellRect(1, 1).center().y()));
+        QVERIFY(Marked(*grid()).empty());
+
+        ClickRow(grid(), 1, Qt::RightButton); // every button toggles
+        ClickRow(grid(), 2, Qt::MiddleButton);
+        ClickRow(grid(), 2);
+        QCOMPARE(Marked(*grid()), std::vector<int>{1});
+        QCOMPARE(form().Label3->text(), u"1"_s);
+        QVERIFY(form().BtExporter->isEnabled());
+        ClickRow(grid(), 1);
+        QVERIFY(!form().BtExporter->isEnabled());
+
+        // Rows 2 to 16 marked; then row 1, which comes first in row order: the sixteenth mark
+        // in row order is row 16's, yet the row just clicked loses its mark.
+        for (int row = 2; row <= 16; ++row) {
+            ClickRow(grid(), row);
+        }
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(form().Label3->text(), u"15"_s);
+        ClickRow(grid(), 1);
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Warning);
+        QCOMPARE(messages_[0].text, u"Vous ne pouvez sélectionner plus de 15 archives"_s);
+        QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        QCOMPARE(Marked(*grid()).size(), 15u);
+        QCOMPARE(Marked(*grid()).front(), 2);
+        QCOMPARE(form().Label3->text(), u"15"_s);
+        ClickRow(grid(), 20);
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(Marked(*grid()).back(), 16);
+        QCOMPARE(Program.SelectedArchiveCount, 15);
+    }
+
+    void marksFollowTheirArchive() {
+        archive("B.010");
+        archive("C.020");
+        open();
+        ClickRow(grid(), 2);
+        ClickRow(grid(), 1);
+        archive("A.005"); // sorts in above both
+        form().FileListBox2.reread();
+        QCOMPARE(Column(*grid(), 1), (std::vector<std::string>{"005 A", "010 B", "020 C"}));
+        QCOMPARE(Marked(*grid()), (std::vector<int>{2, 3}));
+        QCOMPARE(form().Label3->text(), u"2"_s);
+
+        std::filesystem::remove(game_->path() / "Archives" / "B.010");
+        form().FileListBox2.reread();
+        QCOMPARE(Marked(*grid()), std::vector<int>{2});
+        QCOMPARE(grid()->cell(1, 2), "020 C");
+        QCOMPARE(form().Label3->text(), u"1"_s);
+        QCOMPARE(Program.SelectedArchiveCount, 1);
+
+        // Every archive gone: the panel says so.
+        std::filesystem::remove(game_->path() / "Archives" / "C.020");
+        std::filesystem::remove(game_->path() / "Archives" / "A.005");
+        form().FileListBox2.reread();
+        QVERIFY(form().ListBox1.empty());
+        QCOMPARE(grid()->rowCount(), 5);
+        QCOMPARE(Column(*grid(), 1), std::vector<std::string>(4));
+        QCOMPARE(Column(*program_->form4.StringGrid2, 1), std::vector<std::string>(4));
+        QVERIFY(Marked(*grid()).empty());
+        QCOMPARE(form().Label6->text(), u"0"_s);
+        QCOMPARE(form().Label3->text(), u"0"_s);
+        QVERIFY(!form().BtExporter->isEnabled() && !form().BtIndexer->isEnabled());
+    }
+
+    void exportCopiesTheMarkedRowsToTheFirstSlots() {
+        archives(10);
+        archive("Grande.1024", SavegameBytes("Grande", 1024));
+        game_->write("SAVEGAME.1", "ancienne casse");
+        game_->write("savegame.3", SavegameBytes("Garde", 3));
+        const auto readOnly = game_->path() / "Archives" / "Sc\xC3\xA8ne 14.014";
+        std::filesystem::permissions(readOnly, std::filesystem::perms::owner_read);
+        open();
+        for (const int row : {2, 5, 9, 11}) {
+            ClickRow(grid(), row);
+        }
+        form().BtExporter->click();
+        QVERIFY(messages_.isEmpty());
+        const auto archive = [&](int n) {
+            return Contents(game_->path() / "Archives" /
+                            ("Sc\xC3\xA8ne " + std::to_string(n) + ".0" + std::to_string(n)));
+        };
+        QCOMPARE(Contents(game_->path() / "savegame.0"), archive(11));
+        QCOMPARE(Contents(game_->path() / "savegame.1"), archive(14));
+        QCOMPARE(Contents(game_->path() / "savegame.2"), archive(18));
+        QCOMPARE(Contents(game_->path() / "savegame.3"), SavegameBytes("Grande", 1024));
+        QVERIFY(!std::filesystem::exists(game_->path() / "SAVEGAME.1"));
+        using std::filesystem::perms;
+        QVERIFY((std::filesystem::status(game_->path() / "savegame.1").permissions() &
+                 perms::owner_write) != perms::none);
+        // The table shows them; the panel keeps its marks.
+        QCOMPARE(form().StringGrid1->cell(3, 4), "1024");
+        QCOMPARE(form().StringGrid1->cell(1, 2), "savegame.1");
+        QCOMPARE(Marked(*grid()), (std::vector<int>{2, 5, 9, 11}));
+        QCOMPARE(form().Label3->text(), u"4"_s);
+    }
+
+    void exportWithoutMarksStillRereadsTheTable() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        archives(2);
+        open();
+        game_->write("savegame.5", SavegameBytes("Neuve", 9));
+        form().StringGrid1->setCurrentRow(2);
+        form().BtExporterClick();
+        QCOMPARE(form().StringGrid1->cell(1, 2), "savegame.5");
+        QCOMPARE(form().StringGrid1->currentRow(), 1);
+        QCOMPARE(form().StringGrid1->topRow(), 1);
+        QTRY_VERIFY(form().StringGrid1->hasFocus());
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void exportReportsTheArchivesItCouldNotCopy() {
+        archives(3);
+        open();
+        for (const int row : {1, 2, 3}) {
+            ClickRow(grid(), row);
+        }
+        std::filesystem::remove(game_->path() / "Archives" / "Sc\xC3\xA8ne 11.011");
+        form().BtExporter->click();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[0].text, u"Impossible d'exporter :\r\nScène 11.011"_s);
+        QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        QCOMPARE(Contents(game_->path() / "savegame.0"), SavegameBytes("Scene", 10));
+        QVERIFY(!std::filesystem::exists(game_->path() / "savegame.1"));
+        QCOMPARE(Contents(game_->path() / "savegame.2"), SavegameBytes("Scene", 12));
+    }
+};
+
+QTEST_MAIN(ArchivesTest)
+#include "archives_test.moc"

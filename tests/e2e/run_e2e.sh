@@ -74,7 +74,8 @@ wait_exit "$pid" Return "$wid"
 code=$?
 [ "$code" -eq 1 ] || fail "code de fin $code au lieu de 1"
 
-# 3. The demo folder: two savegames marked with the mouse are archived byte for byte.
+# 3. The demo folder: two savegames marked with the mouse are archived byte for byte, then
+# two archives marked with the mouse are exported as savegames.
 demo="$work/demo"
 "$generator" "$demo" >/dev/null
 cp "$program" "$demo/keldrun-archive"
@@ -103,6 +104,24 @@ else
         fail "savegame.1 n'est pas archivé à l'identique"
     count="$(find "$demo/Archives" -type f | wc -l)"
     [ "$count" -eq 6 ] || fail "$count fichiers dans Archives au lieu de 6"
+
+    # Rows 1 and 2 of the archive list (001 Le village, 003 Le pont de Keldrun) exported as
+    # savegame.0 and savegame.1.
+    cp "$demo/savegame.0" "$work/pont"
+    xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
+    xdotool mousemove --window "$wid" 459 74 click 1 sleep 0.3
+    import -window root "$artefacts/archives-marquees.png"
+    xdotool mousemove --window "$wid" 464 270 click 1
+    for _ in $(seq 1 50); do
+        cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0" && break
+        sleep 0.1
+    done
+    sleep 0.5
+    import -window root "$artefacts/archives-exportees.png"
+    cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0" ||
+        fail "l'archive de la ligne 1 n'est pas devenue savegame.0"
+    cmp -s "$work/pont" "$demo/savegame.1" ||
+        fail "l'archive de la ligne 2 n'est pas devenue savegame.1"
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 fi
 wait_exit "$pid" alt+F4 "$wid"

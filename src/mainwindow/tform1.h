@@ -61,6 +61,7 @@ public:
                              QPainter& painter);
     void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
     void BtExporterClick();
+    void BtIndexerClick();
 
     // Controls, named as in the layout.
     QWidget* Panel1;
@@ -112,6 +113,10 @@ private:
     void connectSavegamePanel();
     void showArchiveSelection(int count);
     void connectArchivePanel();
+    // The two ways of renumbering; each stops at the first archive left as it was.
+    void renumberByHand();
+    void renumberInListOrder();
+    void refreshAfterReindexing();
     // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
     void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,
                   bool selected, QPainter& painter) const;

@@ -36,6 +36,7 @@ void TForm1::connectArchivePanel() {
         });
     connect(BtExporter, &QPushButton::clicked, this,
             toolkit::Guarded([this] { BtExporterClick(); }));
+    connect(BtIndexer, &QPushButton::clicked, this, toolkit::Guarded([this] { BtIndexerClick(); }));
 }
 
 void TForm1::RefreshArchiveList() {

@@ -5,6 +5,7 @@
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -123,6 +124,13 @@ private:
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
+
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem& option,
+                          const QModelIndex& index) const override {
+        QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
+        editor->installEventFilter(grid_); // typed characters pass the key hook there too
+        return editor;
+    }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
@@ -322,12 +330,33 @@ void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 bool StringGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != horizontalHeader()->viewport() && event->type() == QEvent::KeyPress &&
+        !keyPasses(*static_cast<QKeyEvent*>(event))) {
+        return true;
+    }
     if (watched == horizontalHeader()->viewport() && event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         mouseUp(mouse->button(), mouse->modifiers(),
                 horizontalHeader()->viewport()->mapTo(this, mouse->position().toPoint()));
     }
     return QTableView::eventFilter(watched, event);
+}
+
+void StringGrid::keyPressEvent(QKeyEvent* event) {
+    if (keyPasses(*event)) {
+        QTableView::keyPressEvent(event);
+    }
+}
+
+bool StringGrid::keyPasses(const QKeyEvent& event) const {
+    const QString text = event.text();
+    if (!keyPressHook_ || text.size() != 1 ||
+        (text[0].unicode() < 0x20 && text[0].unicode() != '\b') || text[0].unicode() == 0x7F) {
+        return true;
+    }
+    char key = FromQ(text).front();
+    RunGuarded([&] { keyPressHook_(key); });
+    return key != 0;
 }
 
 void StringGrid::mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,

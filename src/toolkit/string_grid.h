@@ -25,6 +25,9 @@ public:
     using DrawHook = std::function<void(int, int, const QRect&, bool, QPainter&)>;
     // Called when a mouse button is released over the grid; the point is in grid coordinates.
     using MouseUpHook = std::function<void(Qt::MouseButton, Qt::KeyboardModifiers, QPoint)>;
+    // Called for each character typed into the grid or its cell editor (printable ones and
+    // backspace, as single-byte text); setting it to 0 discards it.
+    using KeyPressHook = std::function<void(char&)>;
 
     StringGrid(int columns, int rows, QWidget* parent = nullptr);
     ~StringGrid() override;
@@ -61,22 +64,27 @@ public:
 
     void setDrawHook(DrawHook hook) { drawHook_ = std::move(hook); }
     void setMouseUpHook(MouseUpHook hook) { mouseUpHook_ = std::move(hook); }
+    void setKeyPressHook(KeyPressHook hook) { keyPressHook_ = std::move(hook); }
 
     void repaintNow();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class GridDelegate;
     friend class GridHeader;
+    // False when the key hook discards the event's character.
+    bool keyPasses(const QKeyEvent& event) const;
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint widgetPoint);
     void drawn(int column, int row, const QRect& rect, bool selected, QPainter& painter) const;
 
     GridModel* model_;
     DrawHook drawHook_;
     MouseUpHook mouseUpHook_;
+    KeyPressHook keyPressHook_;
     bool editing_ = false;
     bool fixedFirstColumn_ = false;
 };

@@ -1,16 +1,157 @@
 #include "tform4.h"
 
+#include "core/names.h"
+#include "core/numbers.h"
+#include "core/program_state.h"
+#include "toolkit/error_report.h"
+#include "toolkit/fonts.h"
+#include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyle>
+
+#include <algorithm>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+constexpr auto kOk = static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok);
+}
+
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Réindexage des archives"_s);
+    setFont(toolkit::DesktopFont(11));
     resize(304, 265);
+
     StringGrid2 = new toolkit::StringGrid(2, 2, this);
+    StringGrid2->setObjectName(u"StringGrid2"_s);
     StringGrid2->setGeometry(5, 8, 284, 185);
     StringGrid2->setColumnWidths({48, 211});
+    StringGrid2->setEditing(false);
+
+    BtValider =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"Valider"_s, this);
+    BtValider->setGeometry(8, 208, 75, 25);
+    BtValider->setEnabled(false);
+    BtValider->setDefault(true);
+    BtVerifier =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), u"Vérifier"_s, this);
+    BtVerifier->setGeometry(112, 208, 75, 25);
+    BtVerifier->setAutoDefault(false);
+    BitBtn2 =
+        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Annuler"_s, this);
+    BitBtn2->setGeometry(216, 208, 75, 25);
+    BitBtn2->setAutoDefault(false);
+    Image1 = new QLabel(this);
+    Image1->setGeometry(8, 240, 10, 10);
+    Image1->setPixmap(QPixmap(u":/pictures/mark.xpm"_s));
+    Image1->hide();
+    QWidget::setTabOrder(StringGrid2, BtValider);
+    QWidget::setTabOrder(BtValider, BtVerifier);
+    QWidget::setTabOrder(BtVerifier, BitBtn2);
+
+    StringGrid2->setMouseUpHook([this](Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                                       QPoint at) { StringGrid2MouseUp(button, shift, at); });
+    StringGrid2->setKeyPressHook([this](char& key) { StringGrid2KeyPress(key); });
+    StringGrid2->setDrawHook(
+        [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
+            StringGrid2DrawCell(column, row, rect, selected, painter);
+        });
+    connect(StringGrid2, &QAbstractItemView::clicked, this,
+            toolkit::Guarded([this] { StringGrid2Click(); }));
+    connect(BtValider, &QPushButton::clicked, this, &QDialog::accept);
+    connect(BtVerifier, &QPushButton::clicked, this,
+            toolkit::Guarded([this] { BtVerifierClick(); }));
+    connect(BitBtn2, &QPushButton::clicked, this, &QDialog::reject);
+    toolkit::RunGuarded([this] { FormCreate(); });
+}
+
+void TForm4::FormCreate() {
+    StringGrid2->setCell(0, 0, "Change");
+    StringGrid2->setCell(1, 0, "       Num\xE9ro et titre");
+}
+
+void TForm4::done(int result) {
+    toolkit::RunGuarded([this] { FormClose(); });
+    QDialog::done(result);
+}
+
+void TForm4::FormClose() {
+    IndexValues.clear();
+}
+
+void TForm4::StringGrid2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint at) {
+    if (core::Program.ArchiveCount == 0) {
+        return;
+    }
+    const auto cell = StringGrid2->cellAt(at);
+    if (!cell || StringGrid2->cell(1, cell->row).empty()) {
+        return;
+    }
+    // Only the index column can be edited, and only once it was clicked.
+    StringGrid2->setEditing(cell->column == 0);
+    StringGrid2->repaintNow();
+}
+
+void TForm4::StringGrid2KeyPress(char& key) {
+    if (key != '\b' && (key < '0' || key > '9')) {
+        key = 0;
+    }
+}
+
+void TForm4::StringGrid2Click() {
+    BtValider->setEnabled(false);
+}
+
+void TForm4::StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
+                                 QPainter& painter) {
+    // The index column never holds the selection mark, so this draws nothing in practice.
+    if (row > 0 && column == 0 && StringGrid2->cell(0, row) == "S" && !selected) {
+        painter.drawPixmap(rect.topLeft() + QPoint(2, 1), Image1->pixmap());
+    }
+}
+
+void TForm4::BtVerifierClick() {
+    BtValider->setEnabled(CheckIndexes());
+}
+
+bool TForm4::CheckIndexes() {
+    const int rows = StringGrid2->rowCount();
+    IndexValues.clear();
+    // A row that is not a number repeats the row above; row 1 is then 0, as the renumbering
+    // gives it.
+    std::int32_t value = 0;
+    for (int row = 1; row < rows; ++row) {
+        const std::string& text = StringGrid2->cell(0, row);
+        if (core::IsIndexText(text)) {
+            value = core::ToInt32(text);
+        }
+        IndexValues.push_back(value);
+    }
+    const bool outOfRange = std::any_of(IndexValues.begin(), IndexValues.end(),
+                                        [](std::int32_t v) { return v < 0 || v > 65535; });
+    if (outOfRange) {
+        toolkit::ShowMessage(toolkit::MessageKind::Error,
+                             u"Les indexes doivent être compris entre 0 et 65535 !"_s, kOk);
+        return false;
+    }
+    std::vector<std::int32_t> sorted = IndexValues;
+    std::sort(sorted.begin(), sorted.end());
+    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
+        toolkit::ShowMessage(toolkit::MessageKind::Error,
+                             u"Plusieur indexes sont identiques !\n\r"
+                             u"Tous les indexes doivent être differents"_s,
+                             kOk);
+        return false;
+    }
+    for (int row = 1; row < rows; ++row) {
+        StringGrid2->setCell(0, row, core::PadNumberText(StringGrid2->cell(0, row)));
+    }
+    return true;
 }
 
 } // namespace keldrun

@@ -1,6 +1,13 @@
 #pragma once
-// The reindex window: the new number of every archive, typed by hand.
+// The reindex window: the new number of every archive, typed by hand and checked before use.
 #include <QDialog>
+
+#include <cstdint>
+#include <vector>
+
+class QLabel;
+class QPainter;
+class QPushButton;
 
 namespace toolkit {
 class StringGrid;
@@ -13,7 +20,31 @@ class TForm4 : public QDialog {
 public:
     explicit TForm4(QWidget* parent = nullptr);
 
+    // Handlers.
+    void FormCreate();
+    void FormClose();
+    void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
+    void StringGrid2KeyPress(char& key);
+    void StringGrid2Click();
+    void StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
+                             QPainter& painter);
+    void BtVerifierClick();
+
+    // True when the indexes may be used: all numbers from 0 to 65535 and no two equal. Then
+    // every index is padded with "0" to three characters.
+    bool CheckIndexes();
+
     toolkit::StringGrid* StringGrid2;
+    QPushButton* BtValider;
+    QPushButton* BtVerifier;
+    QPushButton* BitBtn2;
+    QLabel* Image1;
+
+    // The value of each data row at the last check; emptied when the window closes.
+    std::vector<std::int32_t> IndexValues;
+
+protected:
+    void done(int result) override;
 };
 
 } // namespace keldrun

@@ -4,6 +4,7 @@
 #include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
+#include "toolkit/mark_image.h"
 
 #include <QAction>
 #include <QEvent>
@@ -117,10 +118,7 @@ void TForm1::buildLayout() {
     Label5 = MakeCaption(GroupBox1, u"Espace libre sur le disque"_s, {8, 226});
     LabelDisque = MakeCounter(GroupBox1, {133, 226, 52, 13});
     LabelEspace = MakeLabel(GroupBox1, u"  "_s, {190, 226, 18, 13});
-    Image1 = new QLabel(GroupBox1);
-    Image1->setGeometry(325, 208, 10, 10);
-    Image1->setPixmap(QPixmap(u":/pictures/mark.xpm"_s));
-    Image1->hide();
+    Image1 = toolkit::MakeMarkImage(GroupBox1, {325, 208});
 
     // Tab order: the archives, then the game panel, then the savegames.
     QWidget::setTabOrder(BtExporter, StringGrid2);

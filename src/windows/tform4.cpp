@@ -5,6 +5,7 @@
 #include "core/program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
+#include "toolkit/mark_image.h"
 #include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"
 
@@ -46,10 +47,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Annuler"_s, this);
     BitBtn2->setGeometry(216, 208, 75, 25);
     BitBtn2->setAutoDefault(false);
-    Image1 = new QLabel(this);
-    Image1->setGeometry(8, 240, 10, 10);
-    Image1->setPixmap(QPixmap(u":/pictures/mark.xpm"_s));
-    Image1->hide();
+    Image1 = toolkit::MakeMarkImage(this, {8, 240});
     QWidget::setTabOrder(StringGrid2, BtValider);
     QWidget::setTabOrder(BtValider, BtVerifier);
     QWidget::setTabOrder(BtVerifier, BitBtn2);

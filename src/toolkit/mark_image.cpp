@@ -1,0 +1,16 @@
+#include "mark_image.h"
+
+#include <QLabel>
+
+namespace toolkit {
+using namespace Qt::Literals::StringLiterals;
+
+QLabel* MakeMarkImage(QWidget* parent, QPoint at) {
+    auto* image = new QLabel(parent);
+    image->setGeometry(at.x(), at.y(), 10, 10);
+    image->setPixmap(QPixmap(u":/pictures/mark.xpm"_s));
+    image->hide();
+    return image;
+}
+
+} // namespace toolkit

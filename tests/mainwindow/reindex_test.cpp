@@ -1,0 +1,287 @@
+#include "core/header.h"
+#include "core/names.h"
+#include "mainwindow/program_state.h"
+#include "program_windows.h"
+#include "savegame_bytes.h"
+#include "toolkit/message_box.h"
+#include "toolkit/string_grid.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <set>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using toolkit::MessageResult;
+
+std::set<std::string> NamesIn(const std::filesystem::path& folder) {
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        names.insert(entry.path().filename().string());
+    }
+    return names;
+}
+
+std::string Contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+const QString kFirstQuestion =
+    u"Vous vous appréter à réindexer les archives par odre numérique !\n\r"
+    u"Le programme fait un réindexage automatique! Voulez vous \n\r"
+    u"choisir vous même les indexes ?"_s;
+const QString kSecondQuestion =
+    u"AVEZ VOUS PENSE A FAIRE UNE SAUVEGARDE DES ARCHIVES AVANT DE POURSUIVRE ?"_s;
+
+} // namespace
+
+class ReindexTest : public QObject {
+    Q_OBJECT
+    std::unique_ptr<TempFolder> game_;
+    std::unique_ptr<Program4> program_;
+    QList<toolkit::MessageRequest> messages_;
+    QList<MessageResult> answers_; // given in turn; OK when none is left
+
+    TForm1& form() { return program_->form1; }
+    std::filesystem::path archives() const { return game_->path() / "Archives"; }
+
+    // Archives "<scene>.<number>" whose headers hold their numbers.
+    void archive(const std::string& scene, std::uint16_t number) {
+        std::filesystem::create_directories(archives());
+        game_->write(std::filesystem::path("Archives") /
+                         core::MakeArchiveFileName(scene, core::SaveNumberText(number)),
+                     SavegameBytes(scene, number, "partie " + scene));
+    }
+    // The save number in the header of an archive.
+    static int HeaderNumber(const std::filesystem::path& path) {
+        std::string description;
+        std::string number = "none";
+        core::ReadSaveHeader(path.string(), description, number);
+        return std::stoi(number);
+    }
+    void open() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        game_->write("savegame.1", SavegameBytes("Pont", 8));
+        program_ = std::make_unique<Program4>(*game_);
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        QTRY_VERIFY(Program.ListsReady);
+        form().StringGrid1->setCurrentRow(2);
+    }
+    QStringList listed() {
+        QStringList entries;
+        for (int row = 1; row < form().StringGrid2->rowCount(); ++row) {
+            entries.append(QString::fromLatin1(form().StringGrid2->cell(1, row).c_str()));
+        }
+        return entries;
+    }
+    // Once the reindex window shows: types the indexes, checks them, then either sets
+    // `afterCheck` in place of the checked texts or leaves them, and presses Valider or Annuler.
+    void answerWindow(QStringList indexes, bool valider = true, QStringList afterCheck = {}) {
+        QTimer::singleShot(0, this, [=, this] {
+            TForm4& window = program_->form4;
+            QVERIFY(window.isVisible());
+            for (int row = 1; row <= indexes.size(); ++row) {
+                window.StringGrid2->setCell(0, row, indexes[row - 1].toStdString());
+            }
+            window.BtVerifier->click();
+            for (int row = 1; row <= afterCheck.size(); ++row) {
+                window.StringGrid2->setCell(0, row, afterCheck[row - 1].toStdString());
+            }
+            (valider ? window.BtValider : window.BitBtn2)->click();
+        });
+    }
+    // The closing refresh ran: row 1 of the savegame table current and on top.
+    bool refreshed() {
+        return form().StringGrid1->currentRow() == 1 && form().StringGrid1->topRow() == 1;
+    }
+
+private Q_SLOTS:
+    void init() {
+        toolkit::InstallCoreHooks(); // the archives' own messages come from the core
+        game_ = std::make_unique<TempFolder>();
+        messages_.clear();
+        answers_.clear();
+        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
+            messages_.append(r);
+            return answers_.isEmpty() ? MessageResult::Ok : answers_.takeFirst();
+        });
+    }
+    void cleanup() {
+        program_.reset();
+        game_.reset();
+        toolkit::SetMessageResponder({});
+    }
+
+    void abortOrNoChangesNothing_data() {
+        QTest::addColumn<QList<MessageResult>>("answers");
+        QTest::newRow("abort") << QList<MessageResult>{MessageResult::Abort};
+        QTest::newRow("no backup") << QList<MessageResult>{MessageResult::No, MessageResult::No};
+    }
+    void abortOrNoChangesNothing() {
+        QFETCH(QList<MessageResult>, answers);
+        archive("A", 4);
+        open();
+        answers_ = answers;
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), answers.size());
+        QCOMPARE(messages_[0].text, kFirstQuestion);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
+        QCOMPARE(messages_[0].buttons, toolkit::MessageButton::Yes | toolkit::MessageButton::No |
+                                           toolkit::MessageButton::Abort);
+        if (answers.size() == 2) {
+            QCOMPARE(messages_[1].text, kSecondQuestion);
+            QCOMPARE(messages_[1].kind, toolkit::MessageKind::Warning);
+            QCOMPARE(messages_[1].buttons,
+                     toolkit::MessageButton::Yes | toolkit::MessageButton::No);
+        }
+        QCOMPARE(NamesIn(archives()), std::set<std::string>{"A.004"});
+        QCOMPARE(form().StringGrid1->currentRow(), 2);
+    }
+
+    void automaticNumbersInListOrder() {
+        archive("A", 4);
+        archive("B", 10);
+        archive("C", 17);
+        open();
+        answers_ = {MessageResult::No, MessageResult::Yes};
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "B.002", "C.003"}));
+        QCOMPARE(HeaderNumber(archives() / "A.001"), 1);
+        QCOMPARE(HeaderNumber(archives() / "B.002"), 2);
+        QCOMPARE(HeaderNumber(archives() / "C.003"), 3);
+        QCOMPARE(Contents(archives() / "C.003"), SavegameBytes("C", 3, "partie C"));
+        QCOMPARE(listed(), (QStringList{u"001 A"_s, u"002 B"_s, u"003 C"_s}));
+        QCOMPARE(QString::fromLatin1(program_->form4.StringGrid2->cell(0, 2).c_str()), u"002"_s);
+        QVERIFY(refreshed());
+        QTRY_VERIFY(form().StringGrid1->hasFocus());
+    }
+
+    void theRealBoxesEscapeLeadsToTheAutomaticWay() {
+        archive("A", 4);
+        archive("B", 10);
+        open();
+        toolkit::SetMessageResponder({});
+        // Escape answers the first box (No: it has no Cancel); Return the warning (Yes).
+        int boxes = 0;
+        QTimer keys;
+        connect(&keys, &QTimer::timeout, this, [&] {
+            if (QWidget* box = QApplication::activeModalWidget()) {
+                QTest::keyClick(box, boxes++ == 0 ? Qt::Key_Escape : Qt::Key_Return);
+            }
+        });
+        keys.start(20);
+        form().BtIndexer->click();
+        keys.stop();
+        QCOMPARE(boxes, 2);
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "B.002"}));
+    }
+
+    void closingTheFirstBoxOrCancellingTheWindowOnlyRefreshes_data() {
+        QTest::addColumn<QList<MessageResult>>("answers");
+        QTest::newRow("close box")
+            << QList<MessageResult>{MessageResult::Cancel, MessageResult::Yes};
+        QTest::newRow("Annuler") << QList<MessageResult>{MessageResult::Yes, MessageResult::Yes};
+    }
+    void closingTheFirstBoxOrCancellingTheWindowOnlyRefreshes() {
+        QFETCH(QList<MessageResult>, answers);
+        archive("A", 4);
+        archive("B", 10);
+        open();
+        answers_ = answers;
+        if (answers[0] == MessageResult::Yes) {
+            answerWindow({u"9"_s, u"8"_s}, false);
+        }
+        form().BtIndexer->click();
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010"}));
+        QVERIFY(refreshed());
+    }
+
+    void byHand_data() {
+        QTest::addColumn<QStringList>("typed");
+        QTest::addColumn<QStringList>("afterCheck");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("5, 3, 12") << QStringList{u"005"_s, u"003"_s, u"012"_s} << QStringList{}
+                                  << QStringList{u"A.005"_s, u"B.003"_s, u"C.012"_s};
+        // Row 1 not a number gets 0, and the rows after it count on from there.
+        QTest::newRow("row 1 not a number")
+            << QStringList{u"1"_s, u"2"_s, u"9"_s} << QStringList{QString(), QString(), u"9"_s}
+            << QStringList{u"A.000"_s, u"B.001"_s, u"C.009"_s};
+    }
+    void byHand() {
+        QFETCH(QStringList, typed);
+        QFETCH(QStringList, afterCheck);
+        QFETCH(QStringList, names);
+        archive("A", 4);
+        archive("B", 10);
+        archive("C", 17);
+        open();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        answerWindow(typed, true, afterCheck);
+        form().BtIndexer->click();
+        std::set<std::string> expected;
+        for (const QString& name : names) {
+            expected.insert(name.toStdString());
+            QCOMPARE(HeaderNumber(archives() / name.toStdString()), name.section(u'.', 1).toInt());
+        }
+        QCOMPARE(NamesIn(archives()), expected);
+        QVERIFY(messages_.size() == 2);
+        QVERIFY(refreshed());
+    }
+
+    void swappingTwoArchivesOfOneSceneLosesNothing() {
+        archive("Pont", 1);
+        archive("Pont", 2);
+        open();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        answerWindow({u"002"_s, u"001"_s});
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 3);
+        QCOMPARE(messages_[2].text, u"Impossible de renommer le fichier <Pont.001> !\n\r"
+                                    u"Le fichier <Pont.002> existe déjà"_s);
+        QCOMPARE(Contents(archives() / "Pont.001"), SavegameBytes("Pont", 1, "partie Pont"));
+        QCOMPARE(Contents(archives() / "Pont.002"), SavegameBytes("Pont", 2, "partie Pont"));
+        QVERIFY(refreshed());
+    }
+
+    void aVanishedArchiveStopsTheLoop() {
+        archive("A", 4);
+        archive("B", 10);
+        archive("C", 17);
+        open();
+        std::filesystem::remove(archives() / "B.010");
+        answers_ = {MessageResult::No, MessageResult::Yes};
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 3);
+        QCOMPARE(messages_[2].text, u"2  Erreur d'ouverture du fichier "_s +
+                                        QString::fromStdString(Program.ArchiveFolder) + u"B.010"_s);
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "C.017"}));
+        QCOMPARE(listed(), (QStringList{u"001 A"_s, u"017 C"_s}));
+    }
+
+    void aNumberOutOfRangeStillShowsTheFolder() {
+        archive("A", 4);
+        archive("B", 10);
+        archive("C", 17);
+        open();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        answerWindow({u"1"_s, u"2"_s, u"3"_s}, true, {u"1"_s, u"70000"_s, u"3"_s});
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 3);
+        QCOMPARE(messages_[2].text, u"Erreur de vérification d'étendue."_s);
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "B.010", "C.017"}));
+        QCOMPARE(listed(), (QStringList{u"001 A"_s, u"010 B"_s, u"017 C"_s}));
+        QVERIFY(refreshed());
+    }
+};
+
+QTEST_MAIN(ReindexTest)
+#include "reindex_test.moc"

@@ -1,3 +1,4 @@
+#include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
@@ -13,11 +14,6 @@ using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 std::vector<std::string> Column(const toolkit::StringGrid& grid, int column) {
     std::vector<std::string> cells;

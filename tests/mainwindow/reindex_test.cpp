@@ -1,5 +1,6 @@
 #include "core/header.h"
 #include "core/names.h"
+#include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
@@ -19,19 +20,6 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 using toolkit::MessageResult;
-
-std::set<std::string> NamesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
-
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
 
 const QString kFirstQuestion =
     u"Vous vous appréter à réindexer les archives par odre numérique !\n\r"

@@ -1,4 +1,5 @@
 #include "core/fs_faults.h"
+#include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
@@ -18,19 +19,6 @@ using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
-
-std::string Contents(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::set<std::string> NamesIn(const std::filesystem::path& folder) {
-    std::set<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
-    }
-    return names;
-}
 
 // Rows 1 to 15 of the savegame table as "name|description|number", empty rows as "".
 QStringList Rows(const toolkit::StringGrid& grid) {

@@ -28,6 +28,21 @@ wait_exit() { # PID [KEYS WINDOW] -> its exit code, or 124 after 30 s; the keys 
     return 124
 }
 
+answer() { # TITLE-REGEX KEY: presses KEY in the message box of that title
+    local box
+    box="$(wait_window "$1")"
+    if [ -z "$box" ]; then
+        fail "pas de boîte « $1 »"
+        return
+    fi
+    xdotool windowactivate --sync "$box" key --clearmodifiers "$2"
+    sleep 0.3
+}
+
+header_number() { # FILE: the save number in its header (bytes 75-76, low byte first)
+    od -An -tu2 -j75 -N2 "$1" | tr -d ' '
+}
+
 # 1. A game folder without Archives: the folder is made and the main window opens.
 game="$work/jeu"
 "$generator" "$game" >/dev/null
@@ -122,6 +137,42 @@ else
         fail "l'archive de la ligne 1 n'est pas devenue savegame.0"
     cmp -s "$work/pont" "$demo/savegame.1" ||
         fail "l'archive de la ligne 2 n'est pas devenue savegame.1"
+
+    # Automatic reindexing: Escape on the first question (No), Return on the warning (Yes).
+    xdotool mousemove --window "$wid" 464 302 click 1
+    answer '^Confirmation$' Escape
+    answer '^Avertissement$' Return
+    sleep 1
+    import -window root "$artefacts/reindexage-automatique.png"
+    expected="Chateau de la resistance.005|La crypte des rois.003|La crypte des rois.004|"
+    expected+="Le pont de Keldrun.002|Le village.001|St. Jean des marais.006"
+    names="$(ls "$demo/Archives" | paste -sd '|')"
+    [ "$names" = "$expected" ] || fail "archives après le réindexage automatique : $names"
+    [ "$(header_number "$demo/Archives/St. Jean des marais.006")" = 6 ] ||
+        fail "l'en-tête de St. Jean des marais ne porte pas 6"
+
+    # By hand: Return on the first question (Yes), then 9 typed in row 1 of the window.
+    xdotool mousemove --window "$wid" 464 302 click 1
+    answer '^Confirmation$' Return
+    answer '^Avertissement$' Return
+    reindex="$(wait_window '^Réindexage des archives$')"
+    if [ -z "$reindex" ]; then
+        fail "la fenêtre de réindexage ne s'ouvre pas"
+    else
+        xdotool windowactivate --sync "$reindex"
+        xdotool mousemove --window "$reindex" 30 32 click 1 sleep 0.3
+        xdotool type --delay 100 9
+        xdotool key Return sleep 0.3
+        xdotool mousemove --window "$reindex" 149 220 click 1 sleep 0.3
+        import -window root "$artefacts/reindexage-manuel.png"
+        xdotool mousemove --window "$reindex" 45 220 click 1
+        sleep 1
+        [ -f "$demo/Archives/Le village.009" ] ||
+            fail "Le village n'a pas reçu le numéro 9 : $(ls "$demo/Archives" | paste -sd '|')"
+        [ "$(header_number "$demo/Archives/Le village.009")" = 9 ] ||
+            fail "l'en-tête de Le village ne porte pas 9"
+        import -window root "$artefacts/reindexage-manuel-fait.png"
+    fi
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 fi
 wait_exit "$pid" alt+F4 "$wid"

@@ -42,6 +42,7 @@ public:
     // Handlers.
     void FormCreate(const std::string& executablePath);
     void FormShow();
+    void BitBtn1Click();
     void FormActivate();
     void FileListBox1Change();
     void FileListBox2Change();

@@ -93,8 +93,6 @@ void TForm1::closeEvent(QCloseEvent* event) {
     QCoreApplication::quit();
 }
 
-void TForm1::FormShow() {}
-
 void TForm1::FormActivate() {
     toolkit::RepaintNow(this);
     toolkit::Pause(100);

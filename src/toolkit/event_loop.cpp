@@ -1,5 +1,7 @@
 #include "event_loop.h"
 
+#include "core/process.h"
+
 #include <QCoreApplication>
 #include <QThread>
 #include <QWidget>
@@ -21,6 +23,15 @@ void YieldWhenDue(std::chrono::microseconds interval) {
     if (std::chrono::steady_clock::now() - LastYield() >= interval) {
         Yield();
     }
+}
+
+int RunAndWait(const std::string& folder, const std::string& name) {
+    core::GameProcess process = core::StartProcess(folder, name);
+    while (process.error == 0 && !core::HasEnded(process)) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(20);
+    }
+    return process.error;
 }
 
 void Pause(int milliseconds) {

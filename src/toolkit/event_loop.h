@@ -1,5 +1,6 @@
 #pragma once
 #include <chrono>
+#include <string>
 
 class QWidget;
 
@@ -12,6 +13,10 @@ void Yield();
 // turns of the event loop a second.
 void YieldWhenDue(std::chrono::microseconds interval);
 inline constexpr std::chrono::microseconds kCopyYieldInterval{1000};
+// Starts the executable `name` of `folder` there and waits for its end, without a time limit.
+// Meanwhile the windows keep repainting but take no input: what the user types or clicks is
+// handled once the program has ended. 0, or the error that kept it from starting.
+int RunAndWait(const std::string& folder, const std::string& name);
 // Blocks the event thread for `milliseconds`.
 void Pause(int milliseconds);
 // Paints `widget` now rather than at the next turn of the event loop.

@@ -55,24 +55,14 @@ void ClickRow(toolkit::StringGrid* grid, int row, Qt::MouseButton button = Qt::L
 
 } // namespace
 
-class ArchivesTest : public QObject {
+class ArchivesTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<TempFolder> game_;
-    std::unique_ptr<Program4> program_;
-    QList<toolkit::MessageRequest> messages_;
 
-    TForm1& form() { return program_->form1; }
     toolkit::StringGrid* grid() { return program_->form1.StringGrid2; }
 
     void archive(const std::string& name, const std::string& bytes = "archive") {
         std::filesystem::create_directories(game_->path() / "Archives");
         game_->write(std::filesystem::path("Archives") / name, bytes);
-    }
-    void open() {
-        program_ = std::make_unique<Program4>(*game_);
-        form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form()));
-        QTRY_VERIFY(Program.ListsReady);
     }
     // `count` archives "Scene NN.0NN", NN from 10.
     void archives(int count) {
@@ -83,19 +73,8 @@ class ArchivesTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        game_ = std::make_unique<TempFolder>();
-        messages_.clear();
-        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
-            messages_.append(r);
-            return toolkit::MessageResult::Ok;
-        });
-    }
-    void cleanup() {
-        program_.reset();
-        game_.reset();
-        toolkit::SetMessageResponder({});
-    }
+    void init() { startSession(toolkit::MessageResult::Ok); }
+    void cleanup() { endSession(); }
 
     void theListIsInSaveNumberOrder() {
         for (const char* name : {"Le pont.1024", "village.045", "Tour.12345", "VILLAGE.045",

@@ -1,10 +1,15 @@
 #pragma once
 // The four windows of a run of the program in a temporary game folder.
+#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "temp_folder.h"
+#include "toolkit/message_box.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 #include "windows/tform4.h"
+
+#include <QTest>
+#include <memory>
 
 struct Program4 {
     explicit Program4(const TempFolder& game) : form1((game.path() / "keldrun-archive").string()) {
@@ -14,4 +19,37 @@ struct Program4 {
     keldrun::TForm2 form2;
     keldrun::TForm3 form3;
     keldrun::TForm4 form4;
+};
+
+// A window test's run of the program: a fresh game folder, the windows opened on it as a user
+// opens them, and the message boxes they show, answered from `answers_` in turn.
+class WindowTest : public QObject {
+protected:
+    void startSession(toolkit::MessageResult otherwise) {
+        game_ = std::make_unique<TempFolder>();
+        messages_.clear();
+        answers_.clear();
+        toolkit::SetMessageResponder([this, otherwise](const toolkit::MessageRequest& r) {
+            messages_.append(r);
+            return answers_.isEmpty() ? otherwise : answers_.takeFirst();
+        });
+    }
+    void endSession() {
+        program_.reset();
+        game_.reset();
+        toolkit::SetMessageResponder({});
+    }
+    // Opens the program on the game folder as it now is, and waits for its lists.
+    void open() {
+        program_ = std::make_unique<Program4>(*game_);
+        form().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        QTRY_VERIFY(keldrun::Program.ListsReady);
+    }
+    keldrun::TForm1& form() { return program_->form1; }
+
+    std::unique_ptr<TempFolder> game_;
+    std::unique_ptr<Program4> program_;
+    QList<toolkit::MessageRequest> messages_;
+    QList<toolkit::MessageResult> answers_;
 };

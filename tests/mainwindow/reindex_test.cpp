@@ -30,14 +30,9 @@ const QString kSecondQuestion =
 
 } // namespace
 
-class ReindexTest : public QObject {
+class ReindexTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<TempFolder> game_;
-    std::unique_ptr<Program4> program_;
-    QList<toolkit::MessageRequest> messages_;
-    QList<MessageResult> answers_; // given in turn; OK when none is left
 
-    TForm1& form() { return program_->form1; }
     std::filesystem::path archives() const { return game_->path() / "Archives"; }
 
     // Archives "<scene>.<number>" whose headers hold their numbers.
@@ -54,13 +49,12 @@ class ReindexTest : public QObject {
         core::ReadSaveHeader(path.string(), description, number);
         return std::stoi(number);
     }
-    void open() {
+    // Two savegames, the program opened, and row 2 of the savegame table current: the closing
+    // refresh shows by making row 1 current.
+    void openWithSavegames() {
         game_->write("savegame.0", SavegameBytes("Ville", 7));
         game_->write("savegame.1", SavegameBytes("Pont", 8));
-        program_ = std::make_unique<Program4>(*game_);
-        form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form()));
-        QTRY_VERIFY(Program.ListsReady);
+        open();
         form().StringGrid1->setCurrentRow(2);
     }
     QStringList listed() {
@@ -94,19 +88,9 @@ class ReindexTest : public QObject {
 private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks(); // the archives' own messages come from the core
-        game_ = std::make_unique<TempFolder>();
-        messages_.clear();
-        answers_.clear();
-        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
-            messages_.append(r);
-            return answers_.isEmpty() ? MessageResult::Ok : answers_.takeFirst();
-        });
+        startSession(MessageResult::Ok);
     }
-    void cleanup() {
-        program_.reset();
-        game_.reset();
-        toolkit::SetMessageResponder({});
-    }
+    void cleanup() { endSession(); }
 
     void abortOrNoChangesNothing_data() {
         QTest::addColumn<QList<MessageResult>>("answers");
@@ -116,7 +100,7 @@ private Q_SLOTS:
     void abortOrNoChangesNothing() {
         QFETCH(QList<MessageResult>, answers);
         archive("A", 4);
-        open();
+        openWithSavegames();
         answers_ = answers;
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), answers.size());
@@ -138,7 +122,7 @@ private Q_SLOTS:
         archive("A", 4);
         archive("B", 10);
         archive("C", 17);
-        open();
+        openWithSavegames();
         answers_ = {MessageResult::No, MessageResult::Yes};
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), 2);
@@ -156,7 +140,7 @@ private Q_SLOTS:
     void theRealBoxesEscapeLeadsToTheAutomaticWay() {
         archive("A", 4);
         archive("B", 10);
-        open();
+        openWithSavegames();
         toolkit::SetMessageResponder({});
         // Escape answers the first box (No: it has no Cancel); Return the warning (Yes).
         int boxes = 0;
@@ -183,7 +167,7 @@ private Q_SLOTS:
         QFETCH(QList<MessageResult>, answers);
         archive("A", 4);
         archive("B", 10);
-        open();
+        openWithSavegames();
         answers_ = answers;
         if (answers[0] == MessageResult::Yes) {
             answerWindow({u"9"_s, u"8"_s}, false);
@@ -211,7 +195,7 @@ private Q_SLOTS:
         archive("A", 4);
         archive("B", 10);
         archive("C", 17);
-        open();
+        openWithSavegames();
         answers_ = {MessageResult::Yes, MessageResult::Yes};
         answerWindow(typed, true, afterCheck);
         form().BtIndexer->click();
@@ -228,7 +212,7 @@ private Q_SLOTS:
     void swappingTwoArchivesOfOneSceneLosesNothing() {
         archive("Pont", 1);
         archive("Pont", 2);
-        open();
+        openWithSavegames();
         answers_ = {MessageResult::Yes, MessageResult::Yes};
         answerWindow({u"002"_s, u"001"_s});
         form().BtIndexer->click();
@@ -244,7 +228,7 @@ private Q_SLOTS:
         archive("A", 4);
         archive("B", 10);
         archive("C", 17);
-        open();
+        openWithSavegames();
         std::filesystem::remove(archives() / "B.010");
         answers_ = {MessageResult::No, MessageResult::Yes};
         form().BtIndexer->click();
@@ -259,7 +243,7 @@ private Q_SLOTS:
         archive("A", 4);
         archive("B", 10);
         archive("C", 17);
-        open();
+        openWithSavegames();
         answers_ = {MessageResult::Yes, MessageResult::Yes};
         answerWindow({u"1"_s, u"2"_s, u"3"_s}, true, {u"1"_s, u"70000"_s, u"3"_s});
         form().BtIndexer->click();

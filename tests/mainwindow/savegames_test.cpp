@@ -42,23 +42,11 @@ void ClickRow(toolkit::StringGrid* grid, int row, Qt::MouseButton button = Qt::L
 
 } // namespace
 
-class SavegamesTest : public QObject {
+class SavegamesTest : public WindowTest {
     Q_OBJECT
-    std::unique_ptr<TempFolder> game_;
-    std::unique_ptr<Program4> program_;
-    QList<toolkit::MessageRequest> messages_;
-    QList<toolkit::MessageResult> answers_; // given in turn; Yes when none is left
 
-    TForm1& form() { return program_->form1; }
     std::filesystem::path archives() const { return game_->path() / "Archives"; }
 
-    // Opens the program on the game folder as it now is, as a user would.
-    void open() {
-        program_ = std::make_unique<Program4>(*game_);
-        form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form()));
-        QTRY_VERIFY(Program.ListsReady);
-    }
     void mark(std::initializer_list<int> rows) {
         for (const int row : rows) {
             ClickRow(form().StringGrid1, row);
@@ -73,20 +61,8 @@ class SavegamesTest : public QObject {
     }
 
 private Q_SLOTS:
-    void init() {
-        game_ = std::make_unique<TempFolder>();
-        messages_.clear();
-        answers_.clear();
-        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
-            messages_.append(r);
-            return answers_.isEmpty() ? toolkit::MessageResult::Yes : answers_.takeFirst();
-        });
-    }
-    void cleanup() {
-        program_.reset();
-        game_.reset();
-        toolkit::SetMessageResponder({});
-    }
+    void init() { startSession(toolkit::MessageResult::Yes); }
+    void cleanup() { endSession(); }
 
     void rebuildShowsOneRowPerSlotInSlotOrder_data() {
         QTest::addColumn<QStringList>("files");

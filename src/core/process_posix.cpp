@@ -1,0 +1,70 @@
+// Processes on POSIX systems. A game made for Windows cannot be run by the system itself; it
+// is then handed to wine when wine is installed.
+#include "process.h"
+
+#include "text.h"
+
+#include <cerrno>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <vector>
+
+extern char** environ;
+
+namespace core {
+namespace {
+
+int Spawn(pid_t& pid, const std::string& folder, const std::string& program,
+          std::vector<std::string> arguments, bool searchPath) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, folder.c_str());
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const int error =
+        searchPath ? ::posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv.data(), environ)
+                   : ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    return error;
+}
+
+} // namespace
+
+GameProcess StartProcess(const std::string& folder, const std::string& name) {
+    GameProcess process;
+    if ((folder + name).find('?') != std::string::npos) {
+        process.error = EINVAL; // a lost character: it could name another file
+        return process;
+    }
+    const std::string nativeFolder = Utf8FromAnsi(folder);
+    const std::string path = nativeFolder + Utf8FromAnsi(name);
+    pid_t pid = 0;
+    process.error = Spawn(pid, nativeFolder, path, {Utf8FromAnsi(name)}, false);
+    if (process.error == ENOEXEC && Spawn(pid, nativeFolder, "wine", {"wine", path}, true) == 0) {
+        process.error = 0;
+    }
+    if (process.error == 0) {
+        process.handle = pid;
+    }
+    return process;
+}
+
+bool HasEnded(GameProcess& process) {
+    if (process.handle < 0) {
+        return true;
+    }
+    int status = 0;
+    const pid_t done = ::waitpid(static_cast<pid_t>(process.handle), &status, WNOHANG);
+    if (done == 0 || (done < 0 && errno == EINTR)) {
+        return false;
+    }
+    process.handle = -1;
+    return true;
+}
+
+} // namespace core

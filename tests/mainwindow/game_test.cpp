@@ -1,0 +1,90 @@
+#include "disk_contents.h"
+#include "mainwindow/program_state.h"
+#include "program_windows.h"
+#include "savegame_bytes.h"
+#include "toolkit/message_box.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+class GameTest : public WindowTest {
+    Q_OBJECT
+
+    // A stand-in for the game: a script that saves once and ends.
+    void standIn(const std::string& name, const std::string& body) {
+        game_->write(name, "#!/bin/sh\n" + body);
+        std::filesystem::permissions(game_->path() / name, std::filesystem::perms::owner_all);
+    }
+
+private Q_SLOTS:
+    void init() { startSession(toolkit::MessageResult::Ok); }
+    void cleanup() { endSession(); }
+
+    void detection_data() {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("detected");
+        QTest::newRow("the later one wins")
+            << QStringList{u"keldrun4.exe"_s, u"keldrun2.exe"_s} << u"keldrun2.exe"_s;
+        QTest::newRow("episode 5 alone") << QStringList{u"PCKeldrun5.exe"_s} << u"PCKeldrun5.exe"_s;
+        QTest::newRow("a folder does not count")
+            << QStringList{u"keldrun4.exe"_s, u"keldrun3.exe/"_s} << u"keldrun4.exe"_s;
+        QTest::newRow("none") << QStringList{u"lisezmoi.txt"_s} << QString();
+    }
+    void detection() {
+        QFETCH(QStringList, files);
+        QFETCH(QString, detected);
+        for (const QString& file : files) {
+            if (file.endsWith(u'/')) {
+                std::filesystem::create_directory(game_->path() / file.chopped(1).toStdString());
+            } else {
+                game_->write(file.toStdString(), "jeu");
+            }
+        }
+        open();
+        QCOMPARE(QString::fromStdString(Program.GameExeName), detected);
+        QCOMPARE(form().LabelKeldrun->text(), detected);
+    }
+
+    void theGameRunsAndItsSavegameAppears() {
+        std::filesystem::create_directory(game_->path() / "Archives");
+        game_->write("Archives/Ville.007", SavegameBytes("Ville", 7));
+        game_->write("savegame.3.modele", SavegameBytes("Donjon", 42));
+        standIn("keldrun4.exe", "sleep 0.3\ncp savegame.3.modele savegame.3\n"
+                                "cp savegame.3.modele Archives/Nouvelle.042\n");
+        open();
+        QCOMPARE(form().StringGrid1->cell(1, 1), "");
+        form().BitBtn1->click();
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(form().StringGrid1->cell(1, 1), "savegame.3");
+        QCOMPARE(form().StringGrid1->cell(2, 1), "Donjon");
+        // The archive panel is not re-read.
+        QCOMPARE(form().ListBox1, std::vector<std::string>{"007 Ville"});
+    }
+
+    void noGameOrAGameThatCannotStartIsSaid() {
+        open();
+        form().BitBtn1->click();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[0].text,
+                 u"Le programme Archive doit être dans le meme\r\nrépertoire que le jeu Keldrun"_s);
+
+        game_->write("keldrun3.exe", "jeu");
+        program_.reset();
+        open();
+        std::filesystem::remove(game_->path() / "keldrun3.exe"); // gone since start-up
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        form().BitBtn1->click();
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(messages_[1].text, u"Impossible de lancer keldrun3.exe (erreur 2)"_s);
+        QCOMPARE(messages_[1].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        QCOMPARE(form().StringGrid1->cell(1, 1), "savegame.0"); // re-read all the same
+    }
+};
+
+QTEST_MAIN(GameTest)
+#include "game_test.moc"

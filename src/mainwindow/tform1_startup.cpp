@@ -11,6 +11,7 @@
 #include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "toolkit/screen.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 
@@ -77,12 +78,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!shownOnce_ && !event->spontaneous()) {
         shownOnce_ = true;
-        // Centred on the screen when it first shows.
-        if (const QScreen* screen = this->screen()) {
-            QRect frame = frameGeometry();
-            frame.moveCenter(screen->availableGeometry().center());
-            move(frame.topLeft());
-        }
+        toolkit::CentreOnScreen(*this); // when it first shows
         toolkit::RunGuarded([this] { FormShow(); });
     }
 }

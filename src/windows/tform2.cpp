@@ -1,5 +1,8 @@
 #include "tform2.h"
 
+#include "toolkit/screen.h"
+
+#include <QFile>
 #include <QTextEdit>
 #include <QVBoxLayout>
 
@@ -11,9 +14,31 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
     setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
     resize(598, 300);
     RichEdit1 = new QTextEdit(this);
+    RichEdit1->setObjectName(u"RichEdit1"_s);
+    RichEdit1->setAcceptRichText(false);
+    QFont courier(u"Courier New"_s);
+    courier.setStyleHint(QFont::TypeWriter);
+    courier.setPixelSize(13);
+    RichEdit1->setFont(courier);
+    RichEdit1->setTextColor(Qt::black);
+    RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
+    RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFile usage(u":/texts/usage.txt"_s);
+    if (usage.open(QIODevice::ReadOnly)) {
+        RichEdit1->setPlainText(QString::fromUtf8(usage.readAll()));
+    }
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(RichEdit1);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!centred_) {
+        centred_ = true;
+        toolkit::CentreOnScreen(*this);
+    }
 }
 
 } // namespace keldrun

@@ -12,6 +12,12 @@ public:
     explicit TForm2(QWidget* parent = nullptr);
 
     QTextEdit* RichEdit1;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
+private:
+    bool centred_ = false; // centred on the screen when first shown
 };
 
 } // namespace keldrun

@@ -1,11 +1,46 @@
 #include "tform3.h"
 
+#include "toolkit/fonts.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+QLabel* MakeLine(QWidget* parent, const QString& text, QRect geometry) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(geometry);
+    return label;
+}
+} // namespace
+
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"A propos"_s);
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
+    setFont(toolkit::DesktopFont(11));
     setFixedSize(224, 183);
+
+    Label2 = MakeLine(this, u"Keldrun Archive 3.0, par son équipe"_s, {40, 48, 149, 13});
+    Label3 = MakeLine(this, u"keldrun-archive.example.org"_s, {24, 72, 173, 13});
+    QFont bold = font();
+    bold.setBold(true);
+    Label3->setFont(bold);
+    Label3->setStyleSheet(u"color: blue"_s);
+    Label4 = MakeLine(this, u"Écrit en C++ avec Qt"_s, {16, 96, 193, 41});
+    QFont large = toolkit::DesktopFont(16);
+    large.setBold(true);
+    Label4->setFont(large);
+    Label4->setStyleSheet(u"color: teal"_s);
+    Label4->setAlignment(Qt::AlignCenter);
+    Label4->setWordWrap(true);
+
+    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this);
+    BitBtn1->setGeometry(72, 152, 75, 25);
+    BitBtn1->setDefault(true);
+    connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);
 }
 
 } // namespace keldrun

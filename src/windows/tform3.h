@@ -2,12 +2,20 @@
 // The about box, modal.
 #include <QDialog>
 
+class QLabel;
+class QPushButton;
+
 namespace keldrun {
 
 class TForm3 : public QDialog {
     Q_OBJECT
 public:
     explicit TForm3(QWidget* parent = nullptr);
+
+    QLabel* Label2;
+    QLabel* Label3;
+    QLabel* Label4;
+    QPushButton* BitBtn1;
 };
 
 } // namespace keldrun

@@ -1,0 +1,16 @@
+#include "screen.h"
+
+#include <QScreen>
+#include <QWidget>
+
+namespace toolkit {
+
+void CentreOnScreen(QWidget& window) {
+    if (const QScreen* screen = window.screen()) {
+        QRect frame = window.frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        window.move(frame.topLeft());
+    }
+}
+
+} // namespace toolkit

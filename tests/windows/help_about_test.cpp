@@ -1,0 +1,68 @@
+#include "windows/tform2.h"
+#include "windows/tform3.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+class HelpAboutTest : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void theHelpWindowHoldsTheUsageText() {
+        TForm2 help;
+        QCOMPARE(help.windowTitle(), u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
+        QCOMPARE(help.size(), QSize(598, 300));
+        const QString text = help.RichEdit1->toPlainText();
+        for (const QString& line :
+             {u"     KELDRUN   ARCHIVE toutes versions de 2 à 5."_s, u"Mode d'emploi."_s,
+              u"Pourquoi faire ?"_s, u" ATTENTION : Les fichiers Archives ne doivent pas être en"_s,
+              u" lecture seule."_s, u"Conditions, détails  :"_s,
+              u"   Le répertoire Archives sera automatiquement créé par le"_s,
+              u"   Le répertoire Archives doit être exclusivement réservé"_s,
+              u"   Les sauvegardes seront automatiquement remplacées"_s,
+              u"   après l'exportation d'une archive."_s, u"Fonctionnement :"_s}) {
+            QVERIFY2(text.split(u'\n').contains(line), qPrintable(line));
+        }
+        QVERIFY(text.split(u'\n').size() >= 60);
+        QVERIFY(!help.RichEdit1->isReadOnly());
+        QCOMPARE(help.RichEdit1->font().pixelSize(), 13);
+        QVERIFY(QFontInfo(help.RichEdit1->font()).fixedPitch());
+        QCOMPARE(help.RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
+
+        // Closing only hides it: what was typed stays for the next showing.
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        help.RichEdit1->moveCursor(QTextCursor::Start);
+        QTest::keyClicks(help.RichEdit1, u"note "_s);
+        help.close();
+        QVERIFY(!help.isVisible());
+        help.show();
+        QVERIFY(help.RichEdit1->toPlainText().startsWith(u"note "_s));
+    }
+
+    void theAboutBoxIsModalAndClosesWithOk() {
+        TForm3 about;
+        QCOMPARE(about.windowTitle(), u"A propos"_s);
+        QCOMPARE(about.size(), QSize(224, 183));
+        QVERIFY(!about.Label2->text().isEmpty() && !about.Label3->text().isEmpty() &&
+                !about.Label4->text().isEmpty());
+        QCOMPARE(about.Label4->geometry(), QRect(16, 96, 193, 41));
+        bool modal = false;
+        QTimer::singleShot(0, &about, [&] {
+            modal = QApplication::activeModalWidget() == &about;
+            about.BitBtn1->click();
+        });
+        QCOMPARE(about.exec(), int(QDialog::Accepted));
+        QVERIFY(modal);
+    }
+};
+
+QTEST_MAIN(HelpAboutTest)
+#include "help_about_test.moc"

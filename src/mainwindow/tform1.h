@@ -1,6 +1,7 @@
 #pragma once
 // The main window: savegames on the left, archives on the right.
 #include "toolkit/directory_listing.h"
+#include "toolkit/printing.h"
 #include "toolkit/string_grid.h"
 
 #include <QMainWindow>
@@ -63,6 +64,7 @@ public:
     void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
     void BtExporterClick();
     void BtIndexerClick();
+    void Imprimer1Click();
 
     // Controls, named as in the layout.
     QWidget* Panel1;
@@ -99,6 +101,7 @@ public:
     QAction* APropos1;
     QMenu* PopupMenu1;
     QAction* Supprimer;
+    toolkit::PrintDialog PrintDialog1;
 
     // The selection-mark picture held by Image1.
     QPixmap markPicture() const;

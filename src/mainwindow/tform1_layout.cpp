@@ -150,6 +150,7 @@ void TForm1::buildMenus() {
             [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->mapToGlobal(at)); });
 
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::Guarded([this] { BitBtn1Click(); }));
+    connect(Imprimer1, &QAction::triggered, this, toolkit::Guarded([this] { Imprimer1Click(); }));
     connect(Quitter1, &QAction::triggered, this, toolkit::Guarded([this] { Quitter1Click(); }));
     connect(Aide1, &QAction::triggered, this, toolkit::Guarded([this] { Aide1Click(); }));
     connect(APropos1, &QAction::triggered, this, toolkit::Guarded([this] { APropos1Click(); }));

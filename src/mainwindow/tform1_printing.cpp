@@ -1,0 +1,52 @@
+// The printed list of the archives: a title block, then one line per archive.
+#include "tform1.h"
+
+#include "core/names.h"
+#include "program_state.h"
+#include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
+
+namespace keldrun {
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr std::size_t kDescriptionColumn = 35;
+
+std::string ArchiveLine(const std::string& entry) {
+    std::string description(core::DescriptionPart(entry));
+    if (description.size() < kDescriptionColumn) {
+        description.append(kDescriptionColumn - description.size(), ' ');
+    }
+    return " " + std::string(core::NumberPart(entry)) + "\t" + description + "\t --->  \t" +
+           core::ArchiveFileNameFromEntry(entry);
+}
+
+} // namespace
+
+void TForm1::Imprimer1Click() {
+    if (ListBox1.empty() || !PrintDialog1.execute()) {
+        return;
+    }
+    QFont courier(u"Courier New"_s, 9);
+    courier.setStyleHint(QFont::TypeWriter);
+    toolkit::PrintStream stream(PrintDialog1.printer(), courier);
+    bool written = stream.open();
+    const std::vector<std::string> heading = {
+        "", toolkit::FromQ(QString::fromUtf16(ProgramTitle)),
+        "", "Liste des archives contenues dans le r\xE9pertoire  " + Program.ArchiveFolder,
+        "", "Num\xE9ro\t D\xE8scription de sc\xE8ne \t\t\t\t Nom de fichier",
+        ""};
+    for (const auto& line : heading) {
+        written = written && stream.writeLine(line);
+    }
+    for (const auto& entry : ListBox1) {
+        written = written && stream.writeLine(ArchiveLine(entry));
+    }
+    if (!stream.close() || !written) {
+        toolkit::ShowMessage(toolkit::MessageKind::Error, u"Erreur d'impression"_s,
+                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+    }
+}
+
+} // namespace keldrun

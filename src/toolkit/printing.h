@@ -1,0 +1,62 @@
+#pragma once
+// The print dialog and a text print stream over the printer it chose.
+#include <QFont>
+#include <QPainter>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+class QPrinter;
+
+namespace toolkit {
+
+// Answers the print dialog in tests: sets up the printer and tells whether to print.
+using PrintResponder = std::function<bool(QPrinter&)>;
+void SetPrintResponder(PrintResponder responder);
+
+class PrintDialog {
+public:
+    PrintDialog();
+    ~PrintDialog();
+
+    // Shows the dialog with only the page-range and selection choices; true when the user
+    // confirmed it. The range chosen is not used by the program.
+    bool execute();
+    QPrinter& printer() { return *printer_; }
+
+private:
+    std::unique_ptr<QPrinter> printer_;
+};
+
+// Text lines on the printer: TAB stops every eight average character widths, wrapping at the
+// right edge, a new page when one is full. Text is single-byte, as in the rest of the program.
+class PrintStream {
+public:
+    PrintStream(QPrinter& printer, const QFont& font);
+    ~PrintStream();
+    PrintStream(const PrintStream&) = delete;
+    PrintStream& operator=(const PrintStream&) = delete;
+
+    // Starts the job; false when the printer cannot be opened.
+    bool open();
+    // False once anything failed.
+    bool writeLine(const std::string& line);
+    // Ends the job; false when it or anything before it failed.
+    bool close();
+
+private:
+    void newLine();
+
+    QPrinter& printer_;
+    QFont font_;
+    QPainter painter_;
+    bool failed_ = false;
+    double x_ = 0;
+    double y_ = 0;
+    double lineHeight_ = 0;
+    double ascent_ = 0;
+    double tabWidth_ = 0;
+};
+
+} // namespace toolkit

@@ -1,0 +1,146 @@
+#include "disk_contents.h"
+#include "program_windows.h"
+
+#include <QAction>
+#include <QPageSize>
+#include <QPrinter>
+#include <QProcess>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+class PrintTest : public WindowTest {
+    Q_OBJECT
+    int dialogs_ = 0;
+    std::filesystem::path pdf_;
+
+    void archive(const std::string& name) {
+        std::filesystem::create_directories(game_->path() / "Archives");
+        game_->write(std::filesystem::path("Archives") / name, "archive");
+    }
+    // The dialog, answered: print to `pdf_` when `confirm`.
+    void answerDialog(bool confirm) {
+        toolkit::SetPrintResponder([this, confirm](QPrinter& printer) {
+            ++dialogs_;
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setPageSize(QPageSize(QPageSize::A4)); // the width the wrapping test needs
+            printer.setOutputFileName(QString::fromStdString(pdf_.string()));
+            return confirm;
+        });
+    }
+    // The printed pages as text, one character per 5.4 points (one Courier character at 9).
+    QStringList printedLines() {
+        QProcess reader;
+        reader.start(u"pdftotext"_s, {u"-layout"_s, u"-fixed"_s, u"5.4"_s,
+                                      QString::fromStdString(pdf_.string()), u"-"_s});
+        reader.waitForFinished(30'000);
+        return QString::fromUtf8(reader.readAllStandardOutput()).split(u'\n');
+    }
+
+private Q_SLOTS:
+    void init() {
+        startSession(toolkit::MessageResult::Ok);
+        dialogs_ = 0;
+        pdf_ = game_->path() / "liste.pdf";
+    }
+    void cleanup() {
+        toolkit::SetPrintResponder({});
+        endSession();
+    }
+
+    void theListPrintsInColumns() {
+        archive("Le pont.012"); // 7 characters
+        archive("Une description de trente-sept lettres.345");
+        archive("Une description de quarante-deux lettres ici.346");
+        archive("La crypte.1024");
+        archive("Fin.12345");
+        open();
+        answerDialog(true);
+        form().Imprimer1->trigger();
+        QCOMPARE(dialogs_, 1);
+        QVERIFY(messages_.isEmpty());
+        const QStringList lines = printedLines();
+        const auto find = [&](const QString& text) {
+            for (const QString& line : lines) {
+                if (line.contains(text)) {
+                    return line;
+                }
+            }
+            return QString();
+        };
+        // Positions count from the heading's left edge, the printable area's.
+        const QString heading = find(u"Numéro"_s);
+        const int left = static_cast<int>(heading.indexOf(u"Numéro"_s));
+        QCOMPARE(heading.indexOf(u"Dèscription de scène"_s) - left, 9);
+        QCOMPARE(heading.indexOf(u"Nom de fichier"_s) - left, 57);
+        QVERIFY(!find(u"KELDRUN ARCHIVE 3.0  -  décembre 2026"_s).isEmpty());
+        QVERIFY(!find(u"Liste des archives contenues dans le répertoire  "_s +
+                      QString::fromStdString(game_->text()) + u"Archives/"_s)
+                     .isEmpty());
+        struct Expected {
+            QString description, number, name;
+            int arrow, file;
+        };
+        const QList<Expected> expected = {
+            {u"Le pont"_s, u"012"_s, u"Le pont.012"_s, 48, 56},
+            {u"Une description de trente-sept lettres"_s, u"345"_s,
+             u"Une description de trente-sept lettres.345"_s, 48, 56},
+            {u"Une description de quarante-deux lettres ici"_s, u"346"_s,
+             u"Une description de quarante-deux lettres ici.346"_s, 56, 64},
+            {u"La crypte"_s, u"1024"_s, u"La crypte.1024"_s, 48, 56},
+            {u"Fin"_s, u"12345"_s, u"Fin.12345"_s, 48, 56}};
+        for (const auto& e : expected) {
+            const QString line = find(u" "_s + e.description + u" "_s);
+            QVERIFY2(!line.isEmpty(), qPrintable(e.description));
+            QCOMPARE(line.indexOf(e.number) - left, 1);
+            QCOMPARE(line.indexOf(e.description) - left, 8);
+            QCOMPARE(line.indexOf(u"--->"_s) - left, e.arrow + 1);
+            QCOMPARE(line.indexOf(e.name.left(20), line.indexOf(u"--->"_s)) - left, e.file);
+        }
+        // A line longer than the page goes on at the left edge of the next one.
+        const auto wrapped = lines.indexOf(find(u"quarante-deux lettres ici "_s));
+        QCOMPARE(lines[wrapped + 1].trimmed(), u"ci.346"_s);
+        QCOMPARE(lines[wrapped + 1].indexOf(u"ci.346"_s), left);
+    }
+
+    void aLongListTakesSeveralPages() {
+        for (int i = 100; i < 250; ++i) {
+            archive("Sc\xC3\xA8ne " + std::to_string(i) + "." + std::to_string(i));
+        }
+        open();
+        answerDialog(true);
+        form().Imprimer1->trigger();
+        const QString text = printedLines().join(u'\n');
+        QVERIFY(text.count(u'\f') >= 2);
+        QVERIFY(text.contains(u"Scène 100.100"_s) && text.contains(u"Scène 249.249"_s));
+    }
+
+    void nothingIsPrintedWithoutArchivesOrWhenCancelled() {
+        open();
+        answerDialog(true);
+        form().Imprimer1->trigger();
+        QCOMPARE(dialogs_, 0);
+        archive("Le pont.012");
+        form().FileListBox2.reread();
+        answerDialog(false);
+        form().Imprimer1->trigger();
+        QCOMPARE(dialogs_, 1);
+        QVERIFY(!std::filesystem::exists(pdf_));
+        QVERIFY(messages_.isEmpty());
+    }
+
+    void anOutputFailureIsSaid() {
+        archive("Le pont.012");
+        open();
+        pdf_ = game_->path() / "absent" / "liste.pdf";
+        answerDialog(true);
+        form().Imprimer1->trigger();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[0].text, u"Erreur d'impression"_s);
+        QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+    }
+};
+
+QTEST_MAIN(PrintTest)
+#include "print_test.moc"

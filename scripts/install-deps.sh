@@ -9,7 +9,7 @@ packages=(
     fonts-liberation
     xvfb openbox x11-utils xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine64
-    poppler-utils
+    poppler-utils cups printer-driver-cups-pdf
 )
 
 missing=()

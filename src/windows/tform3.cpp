@@ -23,7 +23,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setFont(toolkit::DesktopFont(11));
     setFixedSize(224, 183);
 
-    Label2 = MakeLine(this, u"Keldrun Archive 3.0, par son équipe"_s, {40, 48, 149, 13});
+    Label2 = MakeLine(this, u"2026, l'équipe Keldrun"_s, {40, 48, 149, 13});
     Label3 = MakeLine(this, u"keldrun-archive.example.org"_s, {24, 72, 173, 13});
     QFont bold = font();
     bold.setBold(true);

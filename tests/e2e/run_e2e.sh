@@ -11,8 +11,8 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 fail() { echo "ÉCHEC : $*"; failures=$((failures + 1)); }
 
-wait_window() { # NAME-REGEX -> window id
-    timeout 20 xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
+wait_window() { # NAME-REGEX [SECONDS] -> window id
+    timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
 }
 
 wait_exit() { # PID [KEYS WINDOW] -> its exit code, or 124 after 30 s; the keys are sent again
@@ -28,14 +28,19 @@ wait_exit() { # PID [KEYS WINDOW] -> its exit code, or 124 after 30 s; the keys 
     return 124
 }
 
-answer() { # TITLE-REGEX KEY: presses KEY in the message box of that title
-    local box
-    box="$(wait_window "$1")"
-    if [ -z "$box" ]; then
-        fail "pas de boîte « $1 »"
-        return
+answer() { # TITLE-REGEX KEY [SCREENSHOT]: presses KEY in the window of that title, after
+    # keeping a screenshot of it when asked; fails when the window does not come
+    local window
+    window="$(wait_window "$1" 60)"
+    if [ -z "$window" ]; then
+        fail "pas de fenêtre « $1 »"
+        return 1
     fi
-    xdotool windowactivate --sync "$box" key --clearmodifiers "$2"
+    if [ -n "${3:-}" ]; then
+        sleep 0.5
+        import -window root "$artefacts/$3"
+    fi
+    xdotool windowactivate --sync "$window" key --clearmodifiers "$2"
     sleep 0.3
 }
 
@@ -179,5 +184,62 @@ wait_exit "$pid" alt+F4 "$wid"
 code=$?
 [ "$code" -eq 0 ] || fail "fin du programme avec le code $code"
 
-[ "$failures" -eq 0 ] && echo "e2e: 3 scénarios réussis; captures dans $artefacts"
+# 4. Another demo folder, with a printer that writes PDF: print the list, open help and about,
+# play the stand-in game, which saves in slot 3.
+scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
+play="$work/partie"
+"$generator" "$play" >/dev/null
+cp "$program" "$play/keldrun-archive"
+pdf="$work/liste.pdf"
+"$scripts/with-printer.sh" "$pdf" "$play/keldrun-archive" &
+pid=$!
+wid="$(wait_window '^KELDRUN ARCHIVE')"
+if [ -z "$wid" ]; then
+    fail "la fenêtre principale ne s'ouvre pas avec l'imprimante"
+else
+    sleep 0.5
+    xdotool windowactivate --sync "$wid"
+    # "Fichier", then its first item; a click can be lost while the menu is still opening.
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$wid" 16 8 click 1 sleep 1 mousemove --window "$wid" 50 31 \
+            click 1
+        [ -n "$(wait_window '^Imprimer$' 15)" ] && break
+        xdotool key Escape
+    done
+    if answer '^Imprimer$' Return impression.png; then
+        for _ in $(seq 1 100); do
+            [ -s "$pdf" ] && pdftotext -layout "$pdf" - 2>/dev/null | grep -q 'St. Jean' && break
+            sleep 0.2
+        done
+        text="$(pdftotext -layout "$pdf" - 2>/dev/null)"
+        for expected in "Liste des archives contenues dans le répertoire" \
+            "Nom de fichier" "St. Jean des marais.200" "Chateau de la resistance.044"; do
+            grep -qF "$expected" <<<"$text" || fail "« $expected » manque dans la liste imprimée"
+        done
+        echo "$text" >"$artefacts/liste-imprimee.txt"
+    fi
+
+    xdotool mousemove --window "$wid" 66 8 click 1
+    answer '^KELDRUN ARCHIVE   - Mode d.emploi -$' alt+F4 aide.png
+
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 231 8 click 1
+    answer '^A propos$' Return a-propos.png
+
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 90 299 click 1
+    for _ in $(seq 1 100); do
+        [ -f "$play/savegame.3" ] && break
+        sleep 0.1
+    done
+    sleep 1
+    [ -f "$play/savegame.3" ] || fail "le jeu de remplacement n'a pas sauvegardé"
+    import -window root "$artefacts/apres-partie.png"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+fi
+wait_exit "$pid" alt+F4 "$wid"
+code=$?
+[ "$code" -eq 0 ] || fail "fin du programme avec le code $code après la partie"
+
+[ "$failures" -eq 0 ] && echo "e2e: 4 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

@@ -114,6 +114,10 @@ protected:
 private:
     // Enables the three commands that act on marked savegames and shows the count.
     void showSaveSelection(int count);
+    using DrawHandler = void (TForm1::*)(int, int, const QRect&, bool, QPainter&);
+    using MouseUpHandler = void (TForm1::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
+    // Hands a grid's cell painting and mouse-ups to two handlers of this window.
+    void connectGrid(toolkit::StringGrid& grid, DrawHandler draw, MouseUpHandler mouseUp);
     void connectSavegamePanel();
     void showArchiveSelection(int count);
     void connectArchivePanel();

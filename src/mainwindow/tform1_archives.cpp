@@ -26,14 +26,7 @@ constexpr int kMostMarkedArchives = 15;
 } // namespace
 
 void TForm1::connectArchivePanel() {
-    StringGrid2->setDrawHook(
-        [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
-            StringGrid2DrawCell(column, row, rect, selected, painter);
-        });
-    StringGrid2->setMouseUpHook(
-        [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at) {
-            toolkit::RunGuarded([&] { StringGrid2MouseUp(button, shift, at); });
-        });
+    connectGrid(*StringGrid2, &TForm1::StringGrid2DrawCell, &TForm1::StringGrid2MouseUp);
     connect(BtExporter, &QPushButton::clicked, this,
             toolkit::Guarded([this] { BtExporterClick(); }));
     connect(BtIndexer, &QPushButton::clicked, this, toolkit::Guarded([this] { BtIndexerClick(); }));

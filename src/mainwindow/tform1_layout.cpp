@@ -156,6 +156,16 @@ void TForm1::buildMenus() {
     connect(APropos1, &QAction::triggered, this, toolkit::Guarded([this] { APropos1Click(); }));
 }
 
+void TForm1::connectGrid(toolkit::StringGrid& grid, DrawHandler draw, MouseUpHandler mouseUp) {
+    // The grid runs its hooks guarded, so an error in a handler reaches the error report.
+    grid.setDrawHook(
+        [this, draw](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
+            (this->*draw)(column, row, rect, selected, painter);
+        });
+    grid.setMouseUpHook([this, mouseUp](Qt::MouseButton button, Qt::KeyboardModifiers shift,
+                                        QPoint at) { (this->*mouseUp)(button, shift, at); });
+}
+
 // The archives keep the right edge at full height; the game panel keeps the bottom of the left
 // half and the savegames fill the rest.
 void TForm1::alignPanels() {

@@ -37,14 +37,7 @@ struct SaveRow {
 } // namespace
 
 void TForm1::connectSavegamePanel() {
-    StringGrid1->setDrawHook(
-        [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
-            StringGrid1DrawCell(column, row, rect, selected, painter);
-        });
-    StringGrid1->setMouseUpHook(
-        [this](Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at) {
-            toolkit::RunGuarded([&] { StringGrid1MouseUp(button, shift, at); });
-        });
+    connectGrid(*StringGrid1, &TForm1::StringGrid1DrawCell, &TForm1::StringGrid1MouseUp);
     connect(BtCommencer, &QPushButton::clicked, this,
             toolkit::Guarded([this] { BtCommencerClick(); }));
     connect(Supprimer, &QAction::triggered, this, toolkit::Guarded([this] { SupprimerClick(); }));

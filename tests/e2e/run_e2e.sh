@@ -44,6 +44,16 @@ answer() { # TITLE-REGEX KEY [SCREENSHOT]: presses KEY in the window of that tit
     sleep 0.3
 }
 
+wait_until() { # SECONDS COMMAND...: until the command succeeds or the time is up
+    local tries=$(($1 * 10))
+    shift
+    for _ in $(seq 1 "$tries"); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
 header_number() { # FILE: the save number in its header (bytes 75-76, low byte first)
     od -An -tu2 -j75 -N2 "$1" | tr -d ' '
 }
@@ -112,10 +122,7 @@ else
     xdotool mousemove --window "$wid" 150 76 click 1 sleep 0.3
     import -window root "$artefacts/sauvegardes-marquees.png"
     xdotool mousemove --window "$wid" 285 248 click 1
-    for _ in $(seq 1 50); do
-        [ -f "$demo/Archives/La crypte des rois.012" ] && break
-        sleep 0.1
-    done
+    wait_until 5 test -f "$demo/Archives/La crypte des rois.012"
     sleep 0.5
     import -window root "$artefacts/sauvegardes-archivees.png"
     cmp -s "$demo/savegame.0" "$demo/Archives/Le pont de Keldrun.003" ||
@@ -132,10 +139,7 @@ else
     xdotool mousemove --window "$wid" 459 74 click 1 sleep 0.3
     import -window root "$artefacts/archives-marquees.png"
     xdotool mousemove --window "$wid" 464 270 click 1
-    for _ in $(seq 1 50); do
-        cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0" && break
-        sleep 0.1
-    done
+    wait_until 5 cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0"
     sleep 0.5
     import -window root "$artefacts/archives-exportees.png"
     cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0" ||
@@ -207,10 +211,8 @@ else
         xdotool key Escape
     done
     if answer '^Imprimer$' Return impression.png; then
-        for _ in $(seq 1 100); do
-            [ -s "$pdf" ] && pdftotext -layout "$pdf" - 2>/dev/null | grep -q 'St. Jean' && break
-            sleep 0.2
-        done
+        printed() { pdftotext -layout "$pdf" - 2>/dev/null | grep -q 'St. Jean'; }
+        wait_until 20 printed
         text="$(pdftotext -layout "$pdf" - 2>/dev/null)"
         for expected in "Liste des archives contenues dans le répertoire" \
             "Nom de fichier" "St. Jean des marais.200" "Chateau de la resistance.044"; do
@@ -228,10 +230,7 @@ else
 
     xdotool windowactivate --sync "$wid"
     xdotool mousemove --window "$wid" 90 299 click 1
-    for _ in $(seq 1 100); do
-        [ -f "$play/savegame.3" ] && break
-        sleep 0.1
-    done
+    wait_until 10 test -f "$play/savegame.3"
     sleep 1
     [ -f "$play/savegame.3" ] || fail "le jeu de remplacement n'a pas sauvegardé"
     import -window root "$artefacts/apres-partie.png"

@@ -3,9 +3,7 @@
 #include "tform1.h"
 
 #include "core/copier.h"
-#include "core/fs.h"
 #include "core/names.h"
-#include "core/text.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"

@@ -3,7 +3,6 @@
 
 #include "core/fs.h"
 #include "program_state.h"
-#include "toolkit/error_report.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"

@@ -11,8 +11,6 @@
 #include "toolkit/message_box.h"
 #include "windows/tform4.h"
 
-#include <QPushButton>
-
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 

@@ -60,6 +60,10 @@ public:
     // 0, or the error number.
     virtual int CreateFolder(const std::string& path) = 0;
     virtual FolderListing ListFiles(const std::string& folder) = 0;
+    // Every existing entry (file or folder) whose path equals `path` without regard to A-Z
+    // case, in the case it has on disk; empty when there is none. A folder copied from another
+    // system may hold "archives" for "Archives", or "SAVEGAME.0" beside "savegame.0".
+    virtual std::vector<std::string> CaseVariants(const std::string& path) = 0;
     // Bytes available to the user on the volume holding `path`; -1 when it cannot be queried.
     virtual std::int64_t FreeBytes(const std::string& path) = 0;
 

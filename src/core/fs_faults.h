@@ -17,6 +17,9 @@ public:
     bool IsFile(const std::string& p) override { return inner_.IsFile(p); }
     int CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
     FolderListing ListFiles(const std::string& f) override { return inner_.ListFiles(f); }
+    std::vector<std::string> CaseVariants(const std::string& p) override {
+        return inner_.CaseVariants(p);
+    }
     std::int64_t FreeBytes(const std::string& p) override { return inner_.FreeBytes(p); }
     int Open(const std::string& p, OpenMode m, FileHandle& f) override {
         return inner_.Open(p, m, f);

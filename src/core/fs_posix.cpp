@@ -14,7 +14,10 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <optional>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace core {
@@ -34,38 +37,75 @@ bool Exists(const std::string& native) {
     return ::lstat(native.c_str(), &st) == 0;
 }
 
-// Every entry of the last component's folder whose name equals it without regard to A-Z case,
-// the component itself included when it exists.
-std::vector<std::string> CaseVariants(const std::string& native) {
+// A path cut after its last separator: the folder (with the separator, or empty for a bare
+// name) and the last component. Trailing separators are not part of the component.
+std::pair<std::string, std::string> SplitLast(const std::string& native) {
     std::string trimmed = native;
     while (trimmed.size() > 1 && trimmed.back() == '/') {
         trimmed.pop_back();
     }
     const auto cut = trimmed.rfind('/');
-    const std::string parent = cut == std::string::npos ? "." : trimmed.substr(0, cut + 1);
-    const std::string prefix = cut == std::string::npos ? std::string{} : parent;
-    const std::string leaf = cut == std::string::npos ? trimmed : trimmed.substr(cut + 1);
+    if (cut == std::string::npos) {
+        return {std::string{}, trimmed};
+    }
+    return {trimmed.substr(0, cut + 1), trimmed.substr(cut + 1)};
+}
+
+std::string ResolveCase(const std::string& native);
+
+// Every entry of `folder` whose name equals `leaf` without regard to A-Z case.
+std::vector<std::string> EntriesLike(const std::string& folder, const std::string& leaf) {
     std::vector<std::string> variants;
-    DIR* dir = ::opendir(parent.c_str());
+    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) {
         return variants;
     }
     while (const dirent* entry = ::readdir(dir)) {
-        if (EqualsIgnoringAsciiCase(entry->d_name, leaf)) {
-            variants.push_back(prefix + entry->d_name);
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != ".." && EqualsIgnoringAsciiCase(name, leaf)) {
+            variants.push_back(folder + entry->d_name);
         }
     }
     ::closedir(dir);
     return variants;
 }
 
-// Where the last component exists only in another A-Z case, the path of that variant.
+// The path with its folder part in the case it has on disk and its last component as given.
+std::string ResolveFolder(const std::string& native) {
+    const auto [folder, leaf] = SplitLast(native);
+    if (folder.empty() || folder == "/") {
+        return folder + leaf;
+    }
+    std::string resolved = ResolveCase(folder);
+    if (resolved.back() != '/') {
+        resolved += '/';
+    }
+    return resolved + leaf;
+}
+
+// Every entry of the folder of `resolved` (a path whose folder part is as on disk) whose name
+// equals its last component without regard to A-Z case; the exact name first when it exists.
+std::vector<std::string> VariantsOfResolved(const std::string& resolved) {
+    const auto [folder, leaf] = SplitLast(resolved);
+    auto variants = EntriesLike(folder, leaf);
+    std::stable_partition(variants.begin(), variants.end(),
+                          [&](const std::string& v) { return v == folder + leaf; });
+    return variants;
+}
+
+std::vector<std::string> VariantsOf(const std::string& native) {
+    return VariantsOfResolved(ResolveFolder(native));
+}
+
+// The path in the case it has on disk, component by component; a component that exists in
+// no case stays as given, and so does everything below it.
 std::string ResolveCase(const std::string& native) {
     if (native.empty() || Exists(native)) {
         return native;
     }
-    const auto variants = CaseVariants(native);
-    return variants.empty() ? native : variants.front();
+    const std::string resolved = ResolveFolder(native);
+    const auto variants = VariantsOfResolved(resolved);
+    return variants.empty() ? resolved : variants.front();
 }
 
 // The native name of an existing entry, in whatever A-Z case it has on disk, or of the name
@@ -138,7 +178,22 @@ public:
         if (!native) {
             return EINVAL;
         }
-        return ::mkdir(native->c_str(), 0777) == 0 ? 0 : errno;
+        // Never a second folder beside one that differs only in case.
+        const std::string folder = ResolveFolder(*native);
+        if (!VariantsOfResolved(folder).empty()) {
+            return EEXIST;
+        }
+        return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno;
+    }
+
+    std::vector<std::string> CaseVariants(const std::string& path) override {
+        std::vector<std::string> variants;
+        if (const auto native = NativePath(path)) {
+            for (const auto& variant : VariantsOf(*native)) {
+                variants.push_back(AnsiFromUtf8(variant));
+            }
+        }
+        return variants;
     }
 
     FolderListing ListFiles(const std::string& folder) override {
@@ -213,10 +268,11 @@ public:
         if (!native) {
             return EINVAL;
         }
-        if (Exists(ResolveCase(*native))) {
+        const std::string target = ResolveFolder(*native);
+        if (!VariantsOfResolved(target).empty()) {
             return EEXIST;
         }
-        const int fd = ::open(native->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
             return errno;
         }
@@ -257,15 +313,25 @@ public:
 
     int Delete(const std::string& path) override {
         const auto native = OnDisk(path);
-        return native ? ErrorOf(::unlink(native->c_str())) : EINVAL;
+        if (!native) {
+            return EINVAL;
+        }
+        // A read-only file is not deleted, as on the game's platform (root would delete it).
+        struct stat st {};
+        if (::lstat(native->c_str(), &st) == 0 && !S_ISLNK(st.st_mode) &&
+            (st.st_mode & S_IWUSR) == 0) {
+            return EACCES;
+        }
+        return ErrorOf(::unlink(native->c_str()));
     }
 
     int RenameNoReplace(const std::string& from, const std::string& to) override {
         const auto source = OnDisk(from);
-        const auto target = NativePath(to);
+        auto target = NativePath(to);
         if (!source || !target) {
             return EINVAL;
         }
+        target = ResolveFolder(*target);
         // A name taken in another A-Z case is taken, unless it is the file itself.
         const std::string taken = ResolveCase(*target);
         struct stat sourceStat {
@@ -299,13 +365,14 @@ public:
 
     int Replace(const std::string& from, const std::string& to) override {
         const auto source = OnDisk(from);
-        const auto target = NativePath(to);
+        auto target = NativePath(to);
         if (!source || !target) {
             return EINVAL;
         }
+        target = ResolveFolder(*target);
         // The name in any A-Z case is one file: all its variants give way to the new one, and
         // a read-only one resists, as on the game's platform.
-        const auto variants = CaseVariants(*target);
+        const auto variants = VariantsOfResolved(*target);
         for (const auto& variant : variants) {
             struct stat st {};
             if (::lstat(variant.c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {

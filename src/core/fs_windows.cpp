@@ -2,6 +2,8 @@
 // desktop's code page there, and names are matched without regard to case by the system.
 #include "fs.h"
 
+#include "names.h"
+
 #include <windows.h>
 
 namespace core {
@@ -61,6 +63,22 @@ public:
         const DWORD attributes = AttributesOf(path);
         return attributes != INVALID_FILE_ATTRIBUTES &&
                (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    }
+
+    // The system matches names without regard to case already: at most one entry answers,
+    // and the search gives its name as it is on disk.
+    std::vector<std::string> CaseVariants(const std::string& path) override {
+        std::vector<std::string> variants;
+        WIN32_FIND_DATAA found;
+        if (Refused(path) || path.find('*') != std::string::npos) {
+            return variants;
+        }
+        const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            variants.push_back(std::string(FolderPart(path)) + found.cFileName);
+            ::FindClose(search);
+        }
+        return variants;
     }
 
     int CreateFolder(const std::string& path) override {

@@ -14,6 +14,9 @@ namespace core {
 namespace {
 
 constexpr int kTemporaryNameAttempts = 100;
+constexpr std::string_view kTemporaryPrefix = ".~copie-";
+constexpr std::string_view kTemporaryExtension = ".tmp";
+constexpr std::size_t kTemporaryDigits = 8;
 
 // Creates a new file of a name of its own in the target's folder. Its extension is not a
 // number, so no listing takes it for a savegame.
@@ -24,11 +27,11 @@ int CreateTemporaryBeside(FileSystem& fs, const std::string& target, std::string
     int error = kFileExistsError;
     for (int attempt = 0; attempt < kTemporaryNameAttempts && error == kFileExistsError;
          ++attempt) {
-        std::string name = ".~copie-";
-        for (std::uint32_t bits = generator(), i = 0; i < 8; ++i, bits >>= 4) {
+        std::string name(kTemporaryPrefix);
+        for (std::uint32_t bits = generator(), i = 0; i < kTemporaryDigits; ++i, bits >>= 4) {
             name += kDigits[bits & 0xF];
         }
-        temporary = std::string(FolderPart(target)) + name + ".tmp";
+        temporary = std::string(FolderPart(target)) + name + std::string(kTemporaryExtension);
         error = fs.CreateNew(temporary, file);
     }
     return error;
@@ -91,6 +94,25 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
     }
     fs.SetAttributes(target, attributes);
     return 0;
+}
+
+bool IsCopierTemporary(std::string_view name) {
+    if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporaryExtension.size() ||
+        !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporaryExtension)) {
+        return false;
+    }
+    const auto digits = name.substr(kTemporaryPrefix.size(), kTemporaryDigits);
+    return std::all_of(digits.begin(), digits.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+void RemoveLeftoverCopies(const std::string& folder) {
+    FileSystem& fs = Fs();
+    for (const auto& name : fs.ListFiles(folder).names) {
+        if (IsCopierTemporary(name)) {
+            fs.Delete(folder + name);
+        }
+    }
 }
 
 bool SameContents(const std::string& first, const std::string& second) {

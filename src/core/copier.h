@@ -2,6 +2,7 @@
 // The one routine through which the program copies a file.
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace core {
 
@@ -14,6 +15,14 @@ inline constexpr std::size_t kCopyBlockSize = 8192;
 // Returns 0, also when the source cannot be opened (then Program.CopyErrorFlag is set and the
 // target untouched), or the error number of the failure.
 int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes);
+
+// True for the name of a copy under way (or left by a copy that never ended): such a file is
+// no savegame and no archive, and no command shows or touches it.
+bool IsCopierTemporary(std::string_view name);
+
+// Deletes the copies that a crash or a power cut left in `folder` (ending in the separator):
+// their targets were never replaced.
+void RemoveLeftoverCopies(const std::string& folder);
 
 // True when both files can be read and hold the same bytes.
 bool SameContents(const std::string& first, const std::string& second);

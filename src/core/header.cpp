@@ -166,4 +166,15 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     return numberText;
 }
 
+bool LacksSaveHeader(const std::string& path) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (fs.Open(path, OpenMode::Read, file) != 0) {
+        return false;
+    }
+    FileGuard guard(fs, file);
+    std::int64_t size = 0;
+    return fs.Size(file, size) == 0 && size < static_cast<std::int64_t>(kHeaderSize);
+}
+
 } // namespace core

@@ -30,4 +30,8 @@ void ReadSaveHeader(const std::string& path, std::string& description, std::stri
 // but a header that is too short is reported to the user.
 std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber);
 
+// True when the file at `path` opens and is shorter than a header, so it is no savegame and
+// no archive. A file that does not open is not judged here: its users say why.
+bool LacksSaveHeader(const std::string& path);
+
 } // namespace core

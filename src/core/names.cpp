@@ -192,4 +192,15 @@ bool ArchiveEntryLess(std::string_view a, std::string_view b) {
     return LessIgnoringAsciiCase(a, b); // total: the bytes decide between case variants
 }
 
+bool IsArchiveFileName(std::string_view name) {
+    constexpr std::size_t kMostDigits = 5;
+    constexpr std::size_t kLongestDescription = 50;
+    const auto dot = name.rfind('.');
+    if (dot == std::string_view::npos || !StaysInFolder(name)) {
+        return false;
+    }
+    const auto number = name.substr(dot + 1);
+    return dot <= kLongestDescription && number.size() <= kMostDigits && IsNumber(number);
+}
+
 } // namespace core

@@ -56,6 +56,11 @@ std::string MakeArchiveFileName(std::string_view description, std::string_view n
 // before it becomes part of a path.
 bool StaysInFolder(std::string_view name);
 
+// True for a name this program gives archives: a scene description (at most 50 characters),
+// a dot and 1 to 5 decimal digits. Other files in the archive folder are listed but never
+// renumbered.
+bool IsArchiveFileName(std::string_view name);
+
 // An archive entry is "<number> <description>": the extension of the file name (after its last
 // dot), a blank, and the name before that dot. A name without a dot gives an empty number.
 std::string ArchiveEntryFromFileName(std::string_view fileName);

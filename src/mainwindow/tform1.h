@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -85,8 +86,14 @@ public:
     QLabel* LabelEspace;
     QLabel* LabelKeldrun;
     QLabel* Image1;
-    // The archive entries in list order: a hidden list, so a plain one.
-    std::vector<std::string> ListBox1;
+    // The archives in list order: a hidden list, so a plain one. Row r of both archive grids
+    // stands for item r - 1, and commands act on its file name, never on the text shown.
+    struct ArchiveItem {
+        std::string entry;
+        std::string fileName;
+        bool operator==(const ArchiveItem&) const = default;
+    };
+    std::vector<ArchiveItem> ListBox1;
     QPushButton* BtExporter;
     QPushButton* BtIndexer;
     QPushButton* BtCommencer;
@@ -120,10 +127,16 @@ private:
     void connectGrid(toolkit::StringGrid& grid, DrawHandler draw, MouseUpHandler mouseUp);
     void connectSavegamePanel();
     void showArchiveSelection(int count);
+    // One error box: `heading`, then the files that failed, one per line.
+    void reportFailedFiles(const QString& heading, const std::vector<std::string>& names);
     void connectArchivePanel();
     // The two ways of renumbering; each stops at the first archive left as it was.
     void renumberByHand();
     void renumberInListOrder();
+    // The file of every archive row, in row order.
+    std::vector<std::string> archiveFiles() const;
+    // Renumbers the archive of a row; false when it was left as it was.
+    bool renumberRow(int row, const std::string& fileName, std::int64_t number);
     void refreshAfterReindexing();
     // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
     void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,

@@ -31,11 +31,12 @@ void TForm1::connectArchivePanel() {
 }
 
 void TForm1::RefreshArchiveList() {
-    // Marks follow their archive, not their row number.
+    // Marks follow their archive's file, not their row number.
     std::vector<std::string> marked;
-    for (int row = 1; row < StringGrid2->rowCount(); ++row) {
+    const int listed = std::min(StringGrid2->rowCount() - 1, static_cast<int>(ListBox1.size()));
+    for (int row = 1; row <= listed; ++row) {
         if (StringGrid2->cell(0, row) == kSelectionMark) {
-            marked.push_back(StringGrid2->cell(1, row));
+            marked.push_back(ListBox1[static_cast<std::size_t>(row - 1)].fileName);
         }
     }
     std::sort(marked.begin(), marked.end());
@@ -44,9 +45,15 @@ void TForm1::RefreshArchiveList() {
     const auto& names = FileListBox2.items();
     ListBox1.reserve(names.size());
     for (const auto& name : names) {
-        ListBox1.push_back(core::ArchiveEntryFromFileName(name));
+        ListBox1.push_back({core::ArchiveEntryFromFileName(name), name});
     }
-    std::sort(ListBox1.begin(), ListBox1.end(), core::ArchiveEntryLess);
+    // Two names can give one entry ("a.b c" and "c.b a" ...): the file name decides.
+    std::sort(ListBox1.begin(), ListBox1.end(), [](const ArchiveItem& a, const ArchiveItem& b) {
+        if (core::ArchiveEntryLess(a.entry, b.entry)) {
+            return true;
+        }
+        return !core::ArchiveEntryLess(b.entry, a.entry) && a.fileName < b.fileName;
+    });
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     Label6->setText(QString::number(Program.ArchiveCount));
 
@@ -54,16 +61,16 @@ void TForm1::RefreshArchiveList() {
     const int rows = Program.ArchiveCount > 0 ? Program.ArchiveCount + 1 : kEmptyArchiveRows;
     std::vector<std::string> marks(static_cast<std::size_t>(rows - 1));
     std::vector<std::string> numbers(marks.size());
+    std::vector<std::string> entries(marks.size());
     int selected = 0;
     for (std::size_t i = 0; i < ListBox1.size(); ++i) {
-        numbers[i] = std::string(core::NumberPart(ListBox1[i]));
-        if (std::binary_search(marked.begin(), marked.end(), ListBox1[i])) {
+        entries[i] = ListBox1[i].entry;
+        numbers[i] = std::string(core::NumberPart(ListBox1[i].entry));
+        if (std::binary_search(marked.begin(), marked.end(), ListBox1[i].fileName)) {
             marks[i] = std::string(kSelectionMark);
             ++selected;
         }
     }
-    std::vector<std::string> entries = ListBox1;
-    entries.resize(marks.size());
     StringGrid2->setRowCount(rows);
     StringGrid2->setColumn(0, 1, std::move(marks));
     StringGrid2->setColumn(1, 1, entries);
@@ -127,7 +134,7 @@ void TForm1::BtExporterClick() {
     std::vector<std::string> sources;
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
         if (StringGrid2->cell(0, row) == kSelectionMark) {
-            sources.push_back(core::ArchiveFileNameFromEntry(StringGrid2->cell(1, row)));
+            sources.push_back(ListBox1[static_cast<std::size_t>(row - 1)].fileName);
         }
     }
     std::vector<std::string> failed;
@@ -144,18 +151,23 @@ void TForm1::BtExporterClick() {
             }
         }
     }
-    if (!failed.empty()) {
-        QString text = u"Impossible d'exporter :"_s;
-        for (const auto& name : failed) {
-            text += u"\r\n"_s + toolkit::ToQ(name);
-        }
-        toolkit::ShowMessage(toolkit::MessageKind::Error, text,
-                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
-    }
+    reportFailedFiles(u"Impossible d'exporter :"_s, failed);
     FileListBox1.reread();
     StringGrid1->setCurrentRow(1);
     StringGrid1->setTopRow(1);
     StringGrid1->setFocus();
+}
+
+void TForm1::reportFailedFiles(const QString& heading, const std::vector<std::string>& names) {
+    if (names.empty()) {
+        return;
+    }
+    QString text = heading;
+    for (const auto& name : names) {
+        text += u"\r\n"_s + toolkit::ToQ(name);
+    }
+    toolkit::ShowMessage(toolkit::MessageKind::Error, text,
+                         static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
 }
 
 } // namespace keldrun

@@ -2,6 +2,7 @@
 #include "tform1.h"
 
 #include "core/fs.h"
+#include "core/names.h"
 #include "program_state.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
@@ -45,8 +46,15 @@ void TForm1::BitBtn1Click() {
                              kOk);
         return;
     }
-    if (const int error = toolkit::RunAndWait(Program.ProgramFolder, Program.GameExeName);
-        error != 0) {
+    // The detection matched the name without regard to case; the file has its own.
+    std::string onDisk = Program.GameExeName;
+    for (const auto& variant : core::Fs().CaseVariants(Program.ProgramFolder + onDisk)) {
+        if (core::Fs().IsFile(variant)) {
+            onDisk = core::FileNamePart(variant);
+            break;
+        }
+    }
+    if (const int error = toolkit::RunAndWait(Program.ProgramFolder, onDisk); error != 0) {
         toolkit::ShowMessage(toolkit::MessageKind::Error,
                              u"Impossible de lancer "_s + toolkit::ToQ(Program.GameExeName) +
                                  u" (erreur "_s + QString::number(error) + u")"_s,

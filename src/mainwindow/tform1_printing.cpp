@@ -13,13 +13,14 @@ namespace {
 
 constexpr std::size_t kDescriptionColumn = 35;
 
-std::string ArchiveLine(const std::string& entry) {
+std::string ArchiveLine(const TForm1::ArchiveItem& item) {
+    const std::string& entry = item.entry;
     std::string description(core::DescriptionPart(entry));
     if (description.size() < kDescriptionColumn) {
         description.append(kDescriptionColumn - description.size(), ' ');
     }
     return " " + std::string(core::NumberPart(entry)) + "\t" + description + "\t --->  \t" +
-           core::ArchiveFileNameFromEntry(entry);
+           item.fileName;
 }
 
 } // namespace
@@ -40,8 +41,8 @@ void TForm1::Imprimer1Click() {
     for (const auto& line : heading) {
         written = written && stream.writeLine(line);
     }
-    for (const auto& entry : ListBox1) {
-        written = written && stream.writeLine(ArchiveLine(entry));
+    for (const auto& item : ListBox1) {
+        written = written && stream.writeLine(ArchiveLine(item));
     }
     if (!stream.close() || !written) {
         toolkit::ShowMessage(toolkit::MessageKind::Error, u"Erreur d'impression"_s,

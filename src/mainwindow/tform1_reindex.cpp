@@ -34,18 +34,53 @@ void TForm1::BtIndexerClick() {
         toolkit::MessageResult::No) {
         return;
     }
-    // A number out of range stops the renumbering before its archive is touched; the folders
-    // are shown as they now are all the same.
+    // A number out of range, or an index too large to be a number, stops the renumbering
+    // before its archive is touched; the folders are shown as they now are all the same.
     try {
         if (way == toolkit::MessageResult::Yes) {
             renumberByHand();
         } else if (way == toolkit::MessageResult::No) {
             renumberInListOrder();
         }
-    } catch (const core::RangeError& error) {
+    } catch (const core::AppError& error) {
         toolkit::ReportError(error);
     }
     refreshAfterReindexing();
+}
+
+namespace {
+
+// Only a file named and made like an archive is renumbered: any other file of the folder (a
+// readme, notes) keeps its name and every byte.
+bool IsRenumberable(const std::string& fileName) {
+    return core::IsArchiveFileName(fileName) &&
+           !core::LacksSaveHeader(Program.ArchiveFolder + fileName);
+}
+
+} // namespace
+
+std::vector<std::string> TForm1::archiveFiles() const {
+    std::vector<std::string> files;
+    files.reserve(ListBox1.size());
+    for (const auto& item : ListBox1) {
+        files.push_back(item.fileName);
+    }
+    return files;
+}
+
+bool TForm1::renumberRow(int row, const std::string& fileName, std::int64_t number) {
+    const std::string text =
+        core::RenumberArchive(Program.ArchiveFolder + fileName, core::ToSaveNumber(number));
+    if (text.empty()) {
+        return false;
+    }
+    StringGrid2->setCell(1, row, text + fileName);
+    // The row's item takes the new name, so that a mark on it follows the archive.
+    const auto item = static_cast<std::size_t>(row - 1);
+    if (item < ListBox1.size() && ListBox1[item].fileName == fileName) {
+        ListBox1[item].fileName = core::WithExtension(fileName, text);
+    }
+    return true;
 }
 
 void TForm1::renumberByHand() {
@@ -54,32 +89,32 @@ void TForm1::renumberByHand() {
     }
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     const auto& grid = *reindex_->StringGrid2;
+    const auto files = archiveFiles();
     std::int32_t index = 0;
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
-        const std::string fileName = core::ArchiveFileNameFromEntry(grid.cell(1, row));
+        const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
+        if (!IsRenumberable(fileName)) {
+            continue; // its index cell is not read
+        }
         if (const std::string& text = grid.cell(0, row); core::IsIndexText(text)) {
             index = core::ToInt32(text);
         }
-        const std::string number =
-            core::RenumberArchive(Program.ArchiveFolder + fileName, core::ToSaveNumber(index));
-        if (number.empty()) {
+        if (!renumberRow(row, fileName, index)) {
             return;
         }
-        StringGrid2->setCell(1, row, number + fileName);
         index = static_cast<std::int32_t>(core::ToSaveNumber(index)) + 1;
     }
 }
 
 void TForm1::renumberInListOrder() {
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
+    const auto files = archiveFiles();
+    std::int64_t number = 0; // no number is spent on a file that is no archive
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
-        const std::string fileName = core::ArchiveFileNameFromEntry(StringGrid2->cell(1, row));
-        const std::string number =
-            core::RenumberArchive(Program.ArchiveFolder + fileName, core::ToSaveNumber(row));
-        if (number.empty()) {
+        const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
+        if (IsRenumberable(fileName) && !renumberRow(row, fileName, ++number)) {
             return;
         }
-        StringGrid2->setCell(1, row, number + fileName);
     }
 }
 

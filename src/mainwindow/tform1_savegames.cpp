@@ -156,8 +156,13 @@ void TForm1::ArchiveSelectedSaves() {
         }
         const std::string source = Program.ProgramFolder + save.name;
         const std::string target = Program.ArchiveFolder + fileName;
-        if (core::Fs().IsFile(source) && core::Fs().IsFile(target) &&
-            !core::SameContents(source, target) &&
+        // The copy takes the place of every case twin of its name: each must hold these bytes
+        // already, or the user is asked.
+        const auto twins = core::Fs().CaseVariants(target);
+        const bool differs = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
+            return !core::SameContents(source, twin);
+        });
+        if (core::Fs().IsFile(source) && differs &&
             toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
                                  u"L'archive <"_s + toolkit::ToQ(fileName) +
                                      u"> existe déjà et elle est différente.\r\n"
@@ -179,12 +184,17 @@ void TForm1::SupprimerClick() {
                                                     kYesNo) != toolkit::MessageResult::Yes) {
         return;
     }
+    std::vector<std::string> kept;
     for (int row = 1; row <= kSaveRows; ++row) {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
-            core::Fs().Delete(Program.ProgramFolder + StringGrid1->cell(1, row));
+            const std::string& name = StringGrid1->cell(1, row);
+            if (core::Fs().Delete(Program.ProgramFolder + name) != 0) {
+                kept.push_back(name);
+            }
             StringGrid1->setCell(0, row, {});
         }
     }
+    reportFailedFiles(u"Impossible de supprimer :"_s, kept);
     FileListBox1.reread();
     Supprimer->setEnabled(false);
 }

@@ -2,6 +2,7 @@
 // windows.
 #include "tform1.h"
 
+#include "core/copier.h"
 #include "core/fs.h"
 #include "core/hooks.h"
 #include "core/names.h"
@@ -52,6 +53,13 @@ void TForm1::FormCreate(const std::string& executablePath) {
     setWindowTitle(QString::fromUtf16(ProgramTitle));
     Program.ProgramFolder = core::FolderOfExecutable(executablePath);
     Program.ArchiveFolder = Program.ProgramFolder + std::string(core::kArchiveFolderName);
+    // A game folder copied from another system may spell it "archives": that is the folder.
+    for (const auto& variant : core::Fs().CaseVariants(Program.ArchiveFolder)) {
+        if (core::Fs().IsFolder(variant)) {
+            Program.ArchiveFolder = variant;
+            break;
+        }
+    }
     if (!core::Fs().IsFolder(Program.ArchiveFolder) &&
         (core::Fs().CreateFolder(Program.ArchiveFolder) != 0 ||
          !core::Fs().IsFolder(Program.ArchiveFolder))) {
@@ -61,6 +69,8 @@ void TForm1::FormCreate(const std::string& executablePath) {
         return;
     }
     created_ = true;
+    core::RemoveLeftoverCopies(Program.ProgramFolder);
+    core::RemoveLeftoverCopies(Program.ArchiveFolder + core::kSeparator);
     FileListBox1.setMask(std::string(core::kSavegameMask));
     FileListBox1.setFolder(Program.ProgramFolder);
     FileListBox2.setFolder(Program.ArchiveFolder);

@@ -1,5 +1,6 @@
 #include "directory_listing.h"
 
+#include "core/copier.h"
 #include "core/errors.h"
 #include "core/fs.h"
 #include "core/names.h"
@@ -35,7 +36,8 @@ void DirectoryListing::reread() {
         throw core::FolderReadError(shown, listing.error);
     }
     for (auto& name : listing.names) {
-        if (core::MatchesMask(name, mask_)) {
+        // A copy under way is neither a savegame nor an archive.
+        if (core::MatchesMask(name, mask_) && !core::IsCopierTemporary(name)) {
             items_.push_back(std::move(name));
         }
     }

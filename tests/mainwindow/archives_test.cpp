@@ -85,7 +85,7 @@ private Q_SLOTS:
         const std::vector<std::string> entries = {"045 VILLAGE", "045 village",  "045 Ville",
                                                   "999 Crypte",  "1024 Le pont", "12345 Tour",
                                                   " LISEZMOI"};
-        QCOMPARE(form().ListBox1, entries);
+        QCOMPARE(Entries(form()), entries);
         QCOMPARE(Column(*grid(), 1), entries);
         QCOMPARE(Program.ArchiveCount, 7);
         QCOMPARE(form().Label6->text(), u"7"_s);

@@ -62,7 +62,7 @@ private Q_SLOTS:
         QCOMPARE(form().StringGrid1->cell(1, 1), "savegame.3");
         QCOMPARE(form().StringGrid1->cell(2, 1), "Donjon");
         // The archive panel is not re-read.
-        QCOMPARE(form().ListBox1, std::vector<std::string>{"007 Ville"});
+        QCOMPARE(Entries(form()), std::vector<std::string>{"007 Ville"});
     }
 
     void noGameOrAGameThatCannotStartIsSaid() {

@@ -10,6 +10,17 @@
 
 #include <QTest>
 #include <memory>
+#include <string>
+#include <vector>
+
+// The entries of the hidden archive list, in list order.
+inline std::vector<std::string> Entries(const keldrun::TForm1& form) {
+    std::vector<std::string> entries;
+    for (const auto& item : form.ListBox1) {
+        entries.push_back(item.entry);
+    }
+    return entries;
+}
 
 struct Program4 {
     explicit Program4(const TempFolder& game) : form1((game.path() / "keldrun-archive").string()) {

@@ -11,6 +11,8 @@
 #include "toolkit/message_box.h"
 #include "windows/tform4.h"
 
+#include <algorithm>
+
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
@@ -84,16 +86,22 @@ bool TForm1::renumberRow(int row, const std::string& fileName, std::int64_t numb
 }
 
 void TForm1::renumberByHand() {
+    const auto files = archiveFiles();
+    std::vector<bool> archives;
+    for (const auto& fileName : files) {
+        archives.push_back(IsRenumberable(fileName));
+    }
+    reindex_->ArchiveRows = archives;
     if (reindex_->exec() != QDialog::Accepted) {
         return;
     }
-    Program.ArchiveCount = static_cast<int>(ListBox1.size());
+    Program.ArchiveCount = static_cast<int>(std::min(ListBox1.size(), files.size()));
     const auto& grid = *reindex_->StringGrid2;
-    const auto files = archiveFiles();
     std::int32_t index = 0;
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
-        const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
-        if (!IsRenumberable(fileName)) {
+        const auto item = static_cast<std::size_t>(row - 1);
+        const std::string& fileName = files[item];
+        if (!archives[item]) {
             continue; // its index cell is not read
         }
         if (const std::string& text = grid.cell(0, row); core::IsIndexText(text)) {

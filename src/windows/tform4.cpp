@@ -122,8 +122,15 @@ bool TForm4::CheckIndexes() {
     IndexValues.clear();
     // A row that is not a number repeats the row above; row 1 is then 0, as the renumbering
     // gives it.
+    const auto isArchive = [this](int row) {
+        const auto index = static_cast<std::size_t>(row - 1);
+        return index >= ArchiveRows.size() || ArchiveRows[index];
+    };
     std::int32_t value = 0;
     for (int row = 1; row < rows; ++row) {
+        if (!isArchive(row)) {
+            continue;
+        }
         const std::string& text = StringGrid2->cell(0, row);
         if (core::IsIndexText(text)) {
             value = core::ToInt32(text);
@@ -147,7 +154,9 @@ bool TForm4::CheckIndexes() {
         return false;
     }
     for (int row = 1; row < rows; ++row) {
-        StringGrid2->setCell(0, row, core::PadNumberText(StringGrid2->cell(0, row)));
+        if (isArchive(row)) {
+            StringGrid2->setCell(0, row, core::PadNumberText(StringGrid2->cell(0, row)));
+        }
     }
     return true;
 }

@@ -40,6 +40,11 @@ public:
     QPushButton* BitBtn2;
     QLabel* Image1;
 
+    // Whether each data row stands for an archive, set before the window shows. The check
+    // passes over the other files of the folder, as the renumbering does; a row beyond the
+    // end counts as an archive.
+    std::vector<bool> ArchiveRows;
+
     // The value of each data row at the last check; emptied when the window closes.
     std::vector<std::int32_t> IndexValues;
 

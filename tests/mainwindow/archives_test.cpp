@@ -13,48 +13,6 @@
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-std::vector<std::string> Column(const toolkit::StringGrid& grid, int column) {
-    std::vector<std::string> cells;
-    for (int row = 1; row < grid.rowCount(); ++row) {
-        cells.push_back(grid.cell(column, row));
-    }
-    return cells;
-}
-
-// Rows holding the mark.
-std::vector<int> Marked(const toolkit::StringGrid& grid) {
-    std::vector<int> rows;
-    for (int row = 1; row < grid.rowCount(); ++row) {
-        if (grid.cell(0, row) == "S") {
-            rows.push_back(row);
-        }
-    }
-    return rows;
-}
-
-// A real click at a point of the grid given in grid coordinates.
-void Click(toolkit::StringGrid* grid, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-    QTest::mouseClick(grid->viewport(), button, {},
-                      grid->viewport()->mapFrom(grid, grid->fromGrid(at)));
-}
-
-// Scrolls the row into view, then clicks it.
-void ClickRow(toolkit::StringGrid* grid, int row, Qt::MouseButton button = Qt::LeftButton) {
-    const auto inView = [&] {
-        const QRect rect = grid->cellRect(1, row);
-        return !rect.isEmpty() && grid->viewport()->rect().contains(grid->viewport()->mapFrom(
-                                      grid, grid->fromGrid(rect.bottomRight())));
-    };
-    if (!inView()) {
-        grid->setTopRow(row);
-    }
-    Click(grid, grid->cellRect(1, row).center(), button);
-}
-
-} // namespace
-
 class ArchivesTest : public WindowTest {
     Q_OBJECT
 
@@ -223,6 +181,31 @@ private Q_SLOTS:
         QCOMPARE(form().StringGrid1->topRow(), 1);
         QTRY_VERIFY(form().StringGrid1->hasFocus());
         QVERIFY(messages_.isEmpty());
+    }
+
+    // Names whose entry does not turn back into them: each row still acts on its own file.
+    void aRowActsOnTheFileItWasListedFrom() {
+        archive("Le pont", "sans point");
+        archive("Le pont.", "avec point");
+        archive("Le pont.0 12", "avec blanc");
+        open();
+        QCOMPARE(Column(*grid(), 1),
+                 (std::vector<std::string>{"0 12 Le pont", " Le pont", " Le pont"}));
+        QCOMPARE(form().ListBox1[2].fileName, "Le pont.");
+        for (const int row : {1, 3}) {
+            ClickRow(grid(), row);
+        }
+        form().BtExporter->click();
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(Contents(game_->path() / "savegame.0"), "avec blanc");
+        QCOMPARE(Contents(game_->path() / "savegame.1"), "avec point");
+        QCOMPARE(Contents(game_->path() / "Archives" / "Le pont"), "sans point");
+
+        archive("A.005", SavegameBytes("A", 5)); // sorts in between: the marks follow
+        form().FileListBox2.reread();
+        QCOMPARE(Marked(*grid()), (std::vector<int>{1, 4}));
+        form().BtExporter->click();
+        QCOMPARE(Contents(game_->path() / "savegame.1"), "avec point");
     }
 
     void exportReportsTheArchivesItCouldNotCopy() {

@@ -4,6 +4,7 @@
 #include "mainwindow/tform1.h"
 #include "temp_folder.h"
 #include "toolkit/message_box.h"
+#include "toolkit/string_grid.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 #include "windows/tform4.h"
@@ -12,6 +13,45 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The cells of a grid's column below its heading.
+inline std::vector<std::string> Column(const toolkit::StringGrid& grid, int column) {
+    std::vector<std::string> cells;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        cells.push_back(grid.cell(column, row));
+    }
+    return cells;
+}
+
+// Rows holding the mark.
+inline std::vector<int> Marked(const toolkit::StringGrid& grid) {
+    std::vector<int> rows;
+    for (int row = 1; row < grid.rowCount(); ++row) {
+        if (grid.cell(0, row) == keldrun::kSelectionMark) {
+            rows.push_back(row);
+        }
+    }
+    return rows;
+}
+
+// A real click at a point of the grid given in grid coordinates.
+inline void Click(toolkit::StringGrid* grid, QPoint at, Qt::MouseButton button = Qt::LeftButton) {
+    QTest::mouseClick(grid->viewport(), button, {},
+                      grid->viewport()->mapFrom(grid, grid->fromGrid(at)));
+}
+
+// Scrolls the row into view, then clicks it.
+inline void ClickRow(toolkit::StringGrid* grid, int row, Qt::MouseButton button = Qt::LeftButton) {
+    const auto inView = [&] {
+        const QRect rect = grid->cellRect(1, row);
+        return !rect.isEmpty() && grid->viewport()->rect().contains(grid->viewport()->mapFrom(
+                                      grid, grid->fromGrid(rect.bottomRight())));
+    };
+    if (!inView()) {
+        grid->setTopRow(row);
+    }
+    Click(grid, grid->cellRect(1, row).center(), button);
+}
 
 // The entries of the hidden archive list, in list order.
 inline std::vector<std::string> Entries(const keldrun::TForm1& form) {

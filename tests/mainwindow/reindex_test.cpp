@@ -8,6 +8,7 @@
 #include "toolkit/string_grid.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -77,7 +78,8 @@ class ReindexTest : public WindowTest {
             for (int row = 1; row <= afterCheck.size(); ++row) {
                 window.StringGrid2->setCell(0, row, afterCheck[row - 1].toStdString());
             }
-            (valider ? window.BtValider : window.BitBtn2)->click();
+            // A failed check leaves Valider disabled: cancel rather than wait for ever.
+            (valider && window.BtValider->isEnabled() ? window.BtValider : window.BitBtn2)->click();
         });
     }
     // The closing refresh ran: row 1 of the savegame table current and on top.
@@ -224,6 +226,46 @@ private Q_SLOTS:
         QVERIFY(refreshed());
     }
 
+    // A readme, notes and a file too short for a header share the folder: they keep their
+    // names and bytes, no number is spent on them, and marks follow the archives.
+    void onlyArchivesAreRenumberedAndMarksFollow_data() {
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("automatic") << false;
+        QTest::newRow("by hand") << true;
+    }
+    void onlyArchivesAreRenumberedAndMarksFollow() {
+        QFETCH(bool, byHand);
+        archive("A", 4);
+        archive("B", 10);
+        const std::string readme(300, 'L');
+        game_->write("Archives/LISEZMOI", readme);
+        game_->write("Archives/notes.md", "des notes");
+        game_->write("Archives/court.007", "court");
+        openWithSavegames();
+        QCOMPARE(listed(), (QStringList{u"004 A"_s, u"007 court"_s, u"010 B"_s, u" LISEZMOI"_s,
+                                        u"md notes"_s}));
+        for (const int row : {1, 4}) {
+            ClickRow(form().StringGrid2, row);
+        }
+        answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
+        if (byHand) {
+            // The short file's index is never read, and B's empty cell counts on from A.
+            answerWindow({}, true, {u"001"_s, u"050"_s, QString(), u"060"_s, u"070"_s});
+        }
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(NamesIn(archives()),
+                 (std::set<std::string>{"A.001", "B.002", "LISEZMOI", "court.007", "notes.md"}));
+        QCOMPARE(HeaderNumber(archives() / "B.002"), 2);
+        QCOMPARE(Contents(archives() / "LISEZMOI"), readme);
+        QCOMPARE(Contents(archives() / "notes.md"), "des notes");
+        QCOMPARE(Contents(archives() / "court.007"), "court");
+        QCOMPARE(listed(), (QStringList{u"001 A"_s, u"002 B"_s, u"007 court"_s, u" LISEZMOI"_s,
+                                        u"md notes"_s}));
+        QCOMPARE(Marked(*form().StringGrid2), (std::vector<int>{1, 4}));
+        QCOMPARE(form().Label3->text(), u"2"_s);
+    }
+
     void aVanishedArchiveStopsTheLoop() {
         archive("A", 4);
         archive("B", 10);
@@ -239,16 +281,25 @@ private Q_SLOTS:
         QCOMPARE(listed(), (QStringList{u"001 A"_s, u"017 C"_s}));
     }
 
+    void aNumberOutOfRangeStillShowsTheFolder_data() {
+        QTest::addColumn<QString>("index");
+        QTest::addColumn<QString>("report");
+        QTest::newRow("above 65535") << u"70000"_s << u"Erreur de vérification d'étendue."_s;
+        QTest::newRow("above 2147483647")
+            << u"3000000000"_s << u"'3000000000' n'est pas une valeur entière correcte."_s;
+    }
     void aNumberOutOfRangeStillShowsTheFolder() {
+        QFETCH(QString, index);
+        QFETCH(QString, report);
         archive("A", 4);
         archive("B", 10);
         archive("C", 17);
         openWithSavegames();
         answers_ = {MessageResult::Yes, MessageResult::Yes};
-        answerWindow({u"1"_s, u"2"_s, u"3"_s}, true, {u"1"_s, u"70000"_s, u"3"_s});
+        answerWindow({u"1"_s, u"2"_s, u"3"_s}, true, {u"1"_s, index, u"3"_s});
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), 3);
-        QCOMPARE(messages_[2].text, u"Erreur de vérification d'étendue."_s);
+        QCOMPARE(messages_[2].text, report);
         QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "B.010", "C.017"}));
         QCOMPARE(listed(), (QStringList{u"001 A"_s, u"010 B"_s, u"017 C"_s}));
         QVERIFY(refreshed());

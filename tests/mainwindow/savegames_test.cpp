@@ -31,15 +31,6 @@ QStringList Rows(const toolkit::StringGrid& grid) {
     return rows;
 }
 
-void Click(toolkit::StringGrid* grid, QPoint gridPoint, Qt::MouseButton button) {
-    QTest::mouseClick(grid->viewport(), button, {},
-                      grid->viewport()->mapFrom(grid, grid->fromGrid(gridPoint)));
-}
-
-void ClickRow(toolkit::StringGrid* grid, int row, Qt::MouseButton button = Qt::LeftButton) {
-    Click(grid, grid->cellRect(2, row).center(), button);
-}
-
 } // namespace
 
 class SavegamesTest : public WindowTest {
@@ -229,6 +220,29 @@ private Q_SLOTS:
         QCOMPARE(Contents(archives() / "Ville.007"), SavegameBytes("Ville", 7, "nouvelle partie"));
     }
 
+    // Twins placed from outside: one holds the savegame's bytes, the other does not. The
+    // copy would take the place of both, so the user is asked, and No keeps them all.
+    void caseTwinsAreComparedEachOne() {
+        const std::string save = SavegameBytes("Ville", 7, "partie");
+        game_->write("savegame.0", save);
+        std::filesystem::create_directory(archives());
+        game_->write("Archives/Ville.007", save);
+        game_->write("Archives/VILLE.007", SavegameBytes("Ville", 7, "autre partie"));
+        open();
+        mark({1});
+        answers_ = {toolkit::MessageResult::No};
+        form().BtCommencer->click();
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_[0].text.startsWith(u"L'archive <Ville.007> existe déjà"_s));
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"Ville.007", "VILLE.007"}));
+        QCOMPARE(Contents(archives() / "VILLE.007"), SavegameBytes("Ville", 7, "autre partie"));
+
+        answers_ = {toolkit::MessageResult::Yes};
+        form().BtCommencer->click();
+        QCOMPARE(NamesIn(archives()), std::set<std::string>{"Ville.007"});
+        QCOMPARE(Contents(archives() / "Ville.007"), save);
+    }
+
     void aFullDiskLeavesEveryArchiveIntact() {
         game_->write("savegame.0", SavegameBytes("Ville", 7, std::string(30000, 'n')));
         game_->write("savegame.1", SavegameBytes("Le pont", 8, std::string(30000, 'n')));
@@ -278,6 +292,26 @@ private Q_SLOTS:
         QVERIFY(!form().Supprimer->isEnabled());
         QVERIFY(!form().EffacerSelections1->isEnabled());
         QVERIFY(!form().BtCommencer->isEnabled());
+    }
+
+    // The game's platform refuses to delete a read-only file, also for root here.
+    void aSavegameThatCannotBeDeletedIsNamed() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        game_->write("savegame.1", SavegameBytes("Le pont", 8));
+        using std::filesystem::perms;
+        std::filesystem::permissions(game_->path() / "savegame.0",
+                                     perms::owner_write | perms::group_write | perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        open();
+        mark({1, 2});
+        answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Ok};
+        form().Supprimer->trigger();
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(messages_[1].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[1].text, u"Impossible de supprimer :\r\nsavegame.0"_s);
+        QCOMPARE(messages_[1].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        QCOMPARE(NamesIn(game_->path()), (std::set<std::string>{"Archives", "savegame.0"}));
+        QCOMPARE(Rows(*form().StringGrid1)[0], u"savegame.0|Ville|007"_s);
     }
 
     void commandsWaitForARunningCopy() {

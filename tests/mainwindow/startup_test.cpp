@@ -1,4 +1,5 @@
 #include "core/fs_faults.h"
+#include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "program_windows.h"
@@ -87,14 +88,34 @@ private Q_SLOTS:
         QVERIFY(!Program.ListsReady);
     }
 
+    // Also one copied from another system in another case, never a second one beside it; the
+    // copies a crash left behind go, in both folders, and a copy under way is never listed.
+    void keepsAnExistingArchiveFolder_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("Archives") << u"Archives"_s;
+        QTest::newRow("archives") << u"archives"_s;
+        QTest::newRow("ARCHIVES") << u"ARCHIVES"_s;
+    }
     void keepsAnExistingArchiveFolder() {
+        QFETCH(QString, folder);
         TempFolder game;
-        std::filesystem::create_directory(game.path() / "Archives");
-        game.write("Archives/Le pont.003", "x");
+        const std::filesystem::path archives = game.path() / folder.toStdString();
+        std::filesystem::create_directory(archives);
+        game.write(archives / "Le pont.003", "x");
+        game.write(archives / ".~copie-0123abcd.tmp", "moiti\xC3\xA9");
+        game.write(".~copie-89abcdef.tmp", "moiti\xC3\xA9");
+        game.write("savegame.0");
         Program4 p(game);
         QVERIFY(p.form1.created());
         QVERIFY(messages_.isEmpty());
-        QVERIFY(std::filesystem::exists(game.path() / "Archives" / "Le pont.003"));
+        QCOMPARE(NamesIn(game.path()), (std::set<std::string>{folder.toStdString(), "savegame.0"}));
+        QCOMPARE(NamesIn(archives), std::set<std::string>{"Le pont.003"});
+        QCOMPARE(Program.ArchiveFolder, archives.string() + "/");
+
+        game.write(archives / ".~copie-00000000.tmp");
+        p.form1.show();
+        QTRY_VERIFY(Program.ListsReady);
+        QCOMPARE(Entries(p.form1), std::vector<std::string>{"003 Le pont"});
     }
 
     void endsWhenTheArchiveFolderCannotBeMade() {

@@ -240,5 +240,63 @@ wait_exit "$pid" alt+F4 "$wid"
 code=$?
 [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après la partie"
 
-[ "$failures" -eq 0 ] && echo "e2e: 4 scénarios réussis; captures dans $artefacts"
+# 5. A game folder copied from Windows: SAVEGAME.0, an "archives" folder, Keldrun4.EXE. The
+# savegame is archived into that folder, an archive is exported back, and the game is played;
+# no error box at any step.
+win="$work/windows"
+"$generator" "$win" >/dev/null
+find "$win" -maxdepth 1 -name 'savegame.*' ! -name savegame.0 -delete
+mv "$win/savegame.0" "$win/SAVEGAME.0"
+mv "$win/Archives" "$win/archives"
+find "$win/archives" -type f ! -name 'Le village.001' -delete
+mv "$win/keldrun4.exe" "$win/Keldrun4.EXE"
+cp "$program" "$win/keldrun-archive"
+no_error_box() { # STEP
+    if xdotool search --onlyvisible --name '^(Erreur|Confirmation|Information)$' >/dev/null 2>&1; then
+        fail "une boîte de message est apparue : $1"
+        import -window root "$artefacts/windows-$1.png"
+        xdotool key Return
+    fi
+}
+"$win/keldrun-archive" &
+pid=$!
+wid="$(wait_window '^KELDRUN ARCHIVE')"
+if [ -z "$wid" ]; then
+    fail "la fenêtre principale ne s'ouvre pas sur un dossier copié de Windows"
+else
+    sleep 0.5
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 150 60 click 1 sleep 0.3
+    xdotool mousemove --window "$wid" 285 248 click 1
+    wait_until 5 test -f "$win/archives/Le pont de Keldrun.003"
+    sleep 0.5
+    no_error_box archivage
+    cmp -s "$win/SAVEGAME.0" "$win/archives/Le pont de Keldrun.003" ||
+        fail "SAVEGAME.0 n'est pas archivé à l'identique dans archives"
+    [ -e "$win/Archives" ] && fail "un second dossier Archives a été créé"
+
+    # Row 1 of the archive list, 001 Le village, becomes savegame.0 in place of SAVEGAME.0.
+    xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
+    xdotool mousemove --window "$wid" 464 270 click 1
+    wait_until 5 test -f "$win/savegame.0"
+    sleep 0.5
+    no_error_box export
+    cmp -s "$win/archives/Le village.001" "$win/savegame.0" ||
+        fail "Le village.001 n'est pas devenu savegame.0"
+    [ -e "$win/SAVEGAME.0" ] && fail "SAVEGAME.0 est resté à côté de savegame.0"
+
+    # The game, under its own name Keldrun4.EXE, saves in slot 1.
+    xdotool mousemove --window "$wid" 90 299 click 1
+    wait_until 10 test -f "$win/savegame.1"
+    sleep 1
+    no_error_box partie
+    [ -f "$win/savegame.1" ] || fail "Keldrun4.EXE n'a pas été lancé"
+    import -window root "$artefacts/dossier-windows.png"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+fi
+wait_exit "$pid" alt+F4 "$wid"
+code=$?
+[ "$code" -eq 0 ] || fail "fin du programme avec le code $code sur le dossier copié de Windows"
+
+[ "$failures" -eq 0 ] && echo "e2e: 5 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

@@ -10,6 +10,7 @@ packages=(
     xvfb openbox x11-utils xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine64
     poppler-utils cups printer-driver-cups-pdf
+    desktop-file-utils
 )
 
 missing=()

@@ -1,10 +1,74 @@
 #!/usr/bin/env bash
-# Installs the program into a game folder. Usage: install.sh GAME_FOLDER
+# Installs the program into a game folder and gives it a place in the desktop's menu.
+# Usage: install.sh GAME_FOLDER            builds, installs, writes the menu entry and icons
+#        install.sh --uninstall GAME_FOLDER removes exactly what the install wrote
+# KELDRUN_PROGRAM=FILE installs that program instead of building one (tests).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-game="${1:?usage: install.sh DOSSIER_DU_JEU}"
+uninstall=false
+if [ "${1:-}" = "--uninstall" ]; then
+    uninstall=true
+    shift
+fi
+game="${1:?usage: install.sh [--uninstall] DOSSIER_DU_JEU}"
 [ -d "$game" ] || { echo "Pas de dossier $game" >&2; exit 1; }
-"$root/scripts/install-deps.sh"
-build="$("$root/scripts/build.sh" | tail -n 1)"
-install -m 0755 "$build/src/mainwindow/keldrun-archive" "$game/keldrun-archive"
-echo "Installé : $game/keldrun-archive"
+game="$(cd "$game" && pwd)"
+program="$game/keldrun-archive"
+data="${XDG_DATA_HOME:-$HOME/.local/share}"
+entry="$data/applications/keldrun-archive.desktop"
+sizes=(16 32 48 64 128)
+
+icon_path() { echo "$data/icons/hicolor/$1x$1/apps/keldrun-archive.png"; }
+
+# A desktop entry's string: "\" doubled; Exec's argument also quoted, with ", `, $ and \
+# escaped inside the quotes (both rules apply, in that order).
+desktop_string() { printf '%s' "$1" | sed -e 's/\\/\\\\/g'; }
+exec_argument() {
+    local quoted
+    quoted="$(printf '%s' "$1" | sed -e 's/[\\"`$]/\\&/g')"
+    desktop_string "\"$quoted\""
+}
+
+# Where the menu entry points, or nothing.
+entry_folder() { [ -f "$entry" ] && sed -n 's/^Path=//p' "$entry" | head -n 1 | sed -e 's/\\\\/\\/g'; }
+
+if $uninstall; then
+    # Only what the install wrote: never a savegame, an archive or another folder's entry.
+    if [ "$(entry_folder)" = "$game" ]; then
+        rm -f "$entry"
+        for size in "${sizes[@]}"; do
+            rm -f "$(icon_path "$size")"
+        done
+    fi
+    [ -f "$program" ] && rm -f "$program"
+    echo "Désinstallé de $game"
+    exit 0
+fi
+
+if [ -n "${KELDRUN_PROGRAM:-}" ]; then
+    built="$KELDRUN_PROGRAM"
+else
+    "$root/scripts/install-deps.sh"
+    built="$("$root/scripts/build.sh" | tail -n 1)/src/mainwindow/keldrun-archive"
+fi
+install -m 0755 "$built" "$program"
+for size in "${sizes[@]}"; do
+    install -D -m 0644 "$root/resources/icons/keldrun-archive-$size.png" "$(icon_path "$size")"
+done
+mkdir -p "$(dirname "$entry")"
+cat >"$entry" <<ENTRY
+[Desktop Entry]
+Type=Application
+Name=Keldrun Archive
+Name[fr]=Keldrun Archive
+GenericName=Archive de sauvegardes
+Comment=Archive les sauvegardes du jeu Keldrun et les remet en jeu
+Comment[fr]=Archive les sauvegardes du jeu Keldrun et les remet en jeu
+Exec=$(exec_argument "$program")
+Path=$(desktop_string "$game")
+Icon=keldrun-archive
+Terminal=false
+Categories=Game;Utility;
+ENTRY
+# Desktops watch these folders: no cache is written, so an uninstall leaves nothing behind.
+echo "Installé : $program, et dans le menu du bureau"

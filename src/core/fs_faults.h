@@ -108,6 +108,8 @@ public:
 
     void Inject(Fault fault) { faults_.push_back(std::move(fault)); }
     const std::vector<FsCall>& Calls() const { return calls_; }
+    // Files opened or created through this file system and not closed yet.
+    std::size_t OpenFiles() const { return paths_.size(); }
     std::vector<std::size_t> Moved(FsOperation operation) const;
 
     int Open(const std::string& path, OpenMode mode, FileHandle& file) override;

@@ -1,0 +1,475 @@
+// A long seeded run of the real main window, driven through its handlers as a user and the
+// game would drive it, with files changed from outside and faults injected now and then. A
+// model of the two folders follows every step. A failure names the seed and the step.
+// KELDRUN_SEED and KELDRUN_STEPS choose another run (scripts/random-runs.sh runs many).
+#include "core/copier.h"
+#include "core/fs_faults.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "disk_contents.h"
+#include "mainwindow/program_state.h"
+#include "program_windows.h"
+#include "savegame_bytes.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <cerrno>
+#include <cstdlib>
+#include <map>
+#include <random>
+#include <set>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+using Snapshot = std::map<std::string, std::string>; // "name" or "Archives/name" -> bytes
+const std::string kArchives = "Archives/";
+
+unsigned long EnvironmentNumber(const char* name, unsigned long otherwise) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::strtoul(text, nullptr, 10) : otherwise;
+}
+
+// What a step may change: a file may take one of these contents, or vanish; archives may be
+// renumbered (name and header together).
+struct Allowed {
+    std::map<std::string, std::set<std::string>> mayBecome;
+    std::set<std::string> mayVanish;
+    bool renumbering = false;
+};
+
+std::string Renumbered(std::string bytes, unsigned number) {
+    if (bytes.size() >= 77) {
+        bytes[75] = static_cast<char>(number & 0xFF);
+        bytes[76] = static_cast<char>(number >> 8);
+    }
+    return bytes;
+}
+
+std::optional<unsigned> NumberOf(const std::string& name) {
+    const auto dot = name.rfind('.');
+    const std::string digits = dot == std::string::npos ? "" : name.substr(dot + 1);
+    if (digits.empty() || digits.size() > 5 ||
+        digits.find_first_not_of("0123456789") != std::string::npos) {
+        return std::nullopt;
+    }
+    return static_cast<unsigned>(std::stoul(digits));
+}
+
+std::string StemOf(const std::string& name) {
+    return name.substr(0, name.rfind('.'));
+}
+
+} // namespace
+
+class RandomRunTest : public WindowTest {
+    Q_OBJECT
+
+    std::mt19937 random_;
+    int step_ = 0;
+    unsigned long seed_ = 0;
+    bool savesStale_ = false;
+    bool archivesStale_ = false;
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+    bool chance(int percent) { return pick(1, 100) <= percent; }
+    QString action_;
+    QString where() const {
+        return u"graine %1, étape %2 (%3)"_s.arg(seed_).arg(step_).arg(action_);
+    }
+
+    Snapshot take() const {
+        Snapshot files;
+        for (const auto* folder : {"", "Archives/"}) {
+            for (const auto& entry : std::filesystem::directory_iterator(game_->path() / folder)) {
+                if (entry.is_regular_file()) {
+                    files[folder + core::AnsiFromUtf8(entry.path().filename().string())] =
+                        Contents(entry.path());
+                }
+            }
+        }
+        return files;
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        game_->write(core::Utf8FromAnsi(name), bytes);
+    }
+
+    // --- What the user and the outside world do.
+
+    std::string sceneName() {
+        static const char* const kScenes[] = {"Ville",    "Le pont",          "La crypte",
+                                              "St. Jean", "Tour \x85 l'aube", ""};
+        return kScenes[pick(0, 5)];
+    }
+    void gameSaves() {
+        const int slot = pick(0, 14);
+        put("savegame." + std::to_string(slot),
+            SavegameBytes(sceneName(), static_cast<std::uint16_t>(pick(0, 1200)),
+                          std::string(static_cast<std::size_t>(pick(0, 9000)), 'g')));
+        savesStale_ = true;
+    }
+    void outsideChangesArchives() {
+        const Snapshot files = take();
+        std::vector<std::string> archives;
+        for (const auto& [name, bytes] : files) {
+            if (name.starts_with(kArchives)) {
+                archives.push_back(name);
+            }
+        }
+        const int what = pick(0, 2);
+        if (what == 0 || archives.empty()) {
+            static const char* const kOdd[] = {"LISEZMOI", "notes.md", "Le pont.", "a.b c",
+                                               "court.007"};
+            const std::string name =
+                chance(60) ? core::MakeArchiveFileName(sceneName(), std::to_string(pick(0, 1500)))
+                           : kOdd[pick(0, 4)];
+            put(kArchives + name,
+                name == "court.007"
+                    ? "court"
+                    : SavegameBytes("Dehors", static_cast<std::uint16_t>(pick(0, 99)), "dehors"));
+        } else if (what == 1) {
+            put(archives[static_cast<std::size_t>(pick(0, static_cast<int>(archives.size()) - 1))],
+                SavegameBytes("Change", 3, "chang\xE9"));
+        } else {
+            std::filesystem::remove(game_->path() /
+                                    core::Utf8FromAnsi(archives[static_cast<std::size_t>(
+                                        pick(0, static_cast<int>(archives.size()) - 1))]));
+        }
+        archivesStale_ = true;
+    }
+
+    void answerReindexWindow() {
+        QTimer::singleShot(0, this, [this] {
+            TForm4& window = program_->form4;
+            const int rows = window.StringGrid2->rowCount() - 1;
+            const int kind = pick(0, 2); // good, duplicates, too large
+            for (int row = 1; row <= rows; ++row) {
+                std::string text = std::to_string(row * 7 + pick(0, 6));
+                if (kind == 1 && row == rows && rows > 1) {
+                    text = window.StringGrid2->cell(0, 1);
+                } else if (kind == 2 && row == rows) {
+                    text = chance(50) ? "70000" : "3000000000";
+                }
+                window.StringGrid2->setCell(0, row, text);
+            }
+            window.BtVerifier->click();
+            (window.BtValider->isEnabled() && chance(85) ? window.BtValider : window.BitBtn2)
+                ->click();
+        });
+    }
+
+    // --- What a command may do to the folders.
+
+    Allowed archivingAllows(const Snapshot& before) {
+        Allowed allowed;
+        for (int row = 1; row <= 15; ++row) {
+            const auto& grid = *form().StringGrid1;
+            if (grid.cell(0, row) != kSelectionMark || grid.cell(1, row).empty()) {
+                continue;
+            }
+            const std::string name =
+                core::MakeArchiveFileName(grid.cell(2, row), grid.cell(3, row));
+            const auto source = before.find(grid.cell(1, row));
+            if (source == before.end()) {
+                continue;
+            }
+            allowed.mayBecome[kArchives + name].insert(source->second);
+            for (const auto& [path, bytes] : before) {
+                if (core::EqualsIgnoringAsciiCase(path, kArchives + name)) {
+                    allowed.mayVanish.insert(path); // a case twin gives way to the copy
+                }
+            }
+        }
+        return allowed;
+    }
+    Allowed deletingAllows() {
+        Allowed allowed;
+        for (int row = 1; row <= 15; ++row) {
+            if (form().StringGrid1->cell(0, row) == kSelectionMark) {
+                allowed.mayVanish.insert(form().StringGrid1->cell(1, row));
+            }
+        }
+        return allowed;
+    }
+    Allowed exportAllows(const Snapshot& before) {
+        Allowed allowed;
+        std::set<std::string> sources;
+        int marked = 0;
+        for (int row = 1; row <= static_cast<int>(form().ListBox1.size()); ++row) {
+            if (form().StringGrid2->cell(0, row) == kSelectionMark) {
+                ++marked;
+                const auto source = before.find(
+                    kArchives + form().ListBox1[static_cast<std::size_t>(row - 1)].fileName);
+                if (source != before.end()) {
+                    sources.insert(source->second);
+                }
+            }
+        }
+        for (int slot = 0; slot < marked; ++slot) {
+            const std::string target = core::SavegameFileName(slot);
+            allowed.mayBecome[target] = sources;
+            for (const auto& [path, bytes] : before) {
+                if (core::EqualsIgnoringAsciiCase(path, target)) {
+                    allowed.mayVanish.insert(path);
+                }
+            }
+        }
+        return allowed;
+    }
+
+    // Empty when the step changed only what it was allowed to. A renumbering may move an
+    // archive's bytes to another name of the same scene, with the name's number in its header
+    // (a chain of renames can hand one name from file to file).
+    static QString Compare(const Snapshot& before, const Snapshot& after, const Allowed& allowed) {
+        const auto renumbered = [&](const std::string& from, const std::string& fromBytes,
+                                    const std::string& to, const std::string& toBytes) {
+            const auto number = NumberOf(to);
+            return allowed.renumbering && from.starts_with(kArchives) &&
+                   to.starts_with(kArchives) && number && StemOf(from) == StemOf(to) &&
+                   Renumbered(fromBytes, *number) == toBytes;
+        };
+        for (const auto& [path, bytes] : after) {
+            if (core::IsCopierTemporary(path.substr(path.rfind('/') + 1))) {
+                return QString::fromStdString("copie en cours restée : " + path);
+            }
+            const auto old = before.find(path);
+            const auto become = allowed.mayBecome.find(path);
+            const bool explained =
+                (old != before.end() && old->second == bytes) ||
+                (become != allowed.mayBecome.end() && become->second.contains(bytes)) ||
+                std::any_of(before.begin(), before.end(), [&](const auto& was) {
+                    return renumbered(was.first, was.second, path, bytes);
+                });
+            if (!explained) {
+                return QString::fromLatin1(("changé sans qu'on le demande : " + path).c_str());
+            }
+        }
+        for (const auto& [path, bytes] : before) {
+            const auto now = after.find(path);
+            const bool kept = (now != after.end() && now->second == bytes) ||
+                              allowed.mayVanish.contains(path) ||
+                              allowed.mayBecome.contains(path) ||
+                              std::any_of(after.begin(), after.end(), [&](const auto& is) {
+                                  return renumbered(path, bytes, is.first, is.second);
+                              });
+            if (!kept) {
+                return QString::fromLatin1(("perdu : " + path).c_str());
+            }
+        }
+        return {};
+    }
+
+    // Both panels as the folders now are, and the counters as the marks.
+    QString checkWindow(const Snapshot& files) {
+        if (!savesStale_) {
+            std::map<int, std::set<std::string>> slots;
+            for (const auto& [path, bytes] : files) {
+                if (!path.starts_with(kArchives) && core::MatchesMask(path, core::kSavegameMask)) {
+                    if (const auto slot = core::SavegameSlotOf(path)) {
+                        slots[*slot].insert(path);
+                    }
+                }
+            }
+            int row = 1;
+            for (const auto& [slot, names] : slots) {
+                if (!names.contains(form().StringGrid1->cell(1, row++))) {
+                    return u"le tableau des sauvegardes ne montre pas le dossier"_s;
+                }
+            }
+            if (row <= 15 && !form().StringGrid1->cell(1, row).empty()) {
+                return u"une ligne de trop dans le tableau des sauvegardes"_s;
+            }
+        }
+        if (!archivesStale_) {
+            std::set<std::string> listed, onDisk;
+            for (const auto& item : form().ListBox1) {
+                listed.insert(item.fileName);
+            }
+            for (const auto& [path, bytes] : files) {
+                if (path.starts_with(kArchives)) {
+                    onDisk.insert(path.substr(kArchives.size()));
+                }
+            }
+            if (listed != onDisk) {
+                return u"la liste des archives ne montre pas le dossier"_s;
+            }
+            for (std::size_t i = 0; i < form().ListBox1.size(); ++i) {
+                if (form().StringGrid2->cell(1, static_cast<int>(i) + 1) !=
+                    form().ListBox1[i].entry) {
+                    return u"la grille des archives ne suit pas la liste"_s;
+                }
+            }
+        }
+        const int saves = static_cast<int>(Marked(*form().StringGrid1).size());
+        const int archives = static_cast<int>(Marked(*form().StringGrid2).size());
+        if (form().LabelSelections->text() != QString::number(saves) ||
+            form().BtCommencer->isEnabled() != (saves > 0) ||
+            form().Supprimer->isEnabled() != (saves > 0) ||
+            form().Label3->text() != QString::number(archives) ||
+            form().BtExporter->isEnabled() != (archives > 0) || archives > 15) {
+            return u"les compteurs ne suivent pas les marques"_s;
+        }
+        return {};
+    }
+
+    // One step: what it did, checked against the folders before and after.
+    void step() {
+        const Snapshot before = take();
+        Allowed allowed;
+        bool command = true;
+        std::unique_ptr<core::FaultyFileSystem> faulty;
+        std::optional<core::Fault> fault;
+        if (chance(12)) {
+            static const core::FsOperation kOperations[] = {
+                core::FsOperation::CreateNew, core::FsOperation::Write, core::FsOperation::Flush,
+                core::FsOperation::Replace, core::FsOperation::RenameNoReplace};
+            fault = core::Fault::Error(kOperations[pick(0, 4)], {}, chance(50) ? EIO : ENOSPC, 1);
+            fault->skip = pick(0, 3);
+            faulty = std::make_unique<core::FaultyFileSystem>();
+            faulty->Inject(*fault);
+        }
+        const auto messagesBefore = messages_.size();
+        {
+            std::optional<core::ScopedFileSystem> installed;
+            if (faulty) {
+                installed.emplace(*faulty);
+            }
+            answers_.clear();
+            for (int i = 0; i < 4; ++i) {
+                answers_.append(chance(70) ? toolkit::MessageResult::Yes
+                                           : toolkit::MessageResult::No);
+            }
+            switch (pick(0, 11)) {
+            case 0:
+            case 1:
+            case 2:
+                action_ = u"clic dans les sauvegardes"_s;
+                ClickRow(form().StringGrid1, pick(1, 15));
+                break;
+            case 3:
+            case 4:
+                action_ = u"clic dans les archives"_s;
+                ClickRow(form().StringGrid2,
+                         pick(1, std::max(1, form().StringGrid2->rowCount() - 1)));
+                break;
+            case 5:
+                action_ = u"archivage"_s;
+                allowed = archivingAllows(before);
+                // A disabled command does nothing, and reads no folder again.
+                archivesStale_ = archivesStale_ && !form().BtCommencer->isEnabled();
+                form().BtCommencer->click();
+                break;
+            case 6:
+                action_ = u"suppression"_s;
+                allowed = deletingAllows();
+                if (QAction* command = chance(50) ? form().Supprimer : form().EffacerSelections1;
+                    command->isEnabled()) {
+                    const bool confirmed = answers_.first() == toolkit::MessageResult::Yes;
+                    command->trigger();
+                    savesStale_ = savesStale_ && !confirmed; // only Yes reads the folder again
+                }
+                break;
+            case 7:
+                action_ = u"export"_s;
+                allowed = exportAllows(before);
+                savesStale_ = savesStale_ && !form().BtExporter->isEnabled();
+                form().BtExporter->click();
+                break;
+            case 8:
+                if (form().BtIndexer->isEnabled()) {
+                    action_ = u"réindexage"_s;
+                    allowed.renumbering = true;
+                    answers_ = {
+                        chance(50) ? toolkit::MessageResult::Yes : toolkit::MessageResult::No,
+                        chance(90) ? toolkit::MessageResult::Yes : toolkit::MessageResult::No};
+                    if (answers_[0] == toolkit::MessageResult::Yes) {
+                        answerReindexWindow();
+                    }
+                    // Every way ends by reading both folders again, unless the backup
+                    // question was answered No.
+                    const bool refreshes = answers_[1] == toolkit::MessageResult::Yes;
+                    form().BtIndexer->click();
+                    if (refreshes) {
+                        savesStale_ = archivesStale_ = false;
+                    }
+                }
+                break;
+            case 9:
+                command = false;
+                action_ = u"le jeu sauvegarde"_s;
+                gameSaves();
+                break;
+            case 10:
+                command = false;
+                action_ = u"archives changées du dehors"_s;
+                outsideChangesArchives();
+                break;
+            default:
+                action_ = u"activation"_s;
+                form().FormActivate(); // back from the help window: both folders read again
+                savesStale_ = archivesStale_ = false;
+                break;
+            }
+        }
+        const Snapshot after = take();
+        if (command) {
+            const QString changed = Compare(before, after, allowed);
+
+            QVERIFY2(changed.isEmpty(), qPrintable(where() + u" : "_s + changed));
+        }
+        QString window = checkWindow(after);
+        QVERIFY2(window.isEmpty(), qPrintable(where() + u" : "_s + window));
+        if (faulty && command) {
+            bool struck = false;
+            for (const auto& call : faulty->Calls()) {
+                struck =
+                    struck || (call.operation == fault->operation && call.error == fault->error);
+            }
+            const bool said =
+                messages_.size() > messagesBefore + 0 &&
+                std::any_of(messages_.begin() + messagesBefore, messages_.end(), [](const auto& m) {
+                    return m.kind == toolkit::MessageKind::Error ||
+                           m.text == u"Il y a des erreurs ! "_s;
+                });
+            QVERIFY2(!struck || said, qPrintable(where() + u" : un échec n'a pas été dit"_s));
+            QCOMPARE(faulty->OpenFiles(), 0u);
+        }
+    }
+
+private Q_SLOTS:
+    void init() {
+        toolkit::InstallCoreHooks();
+        startSession(toolkit::MessageResult::Yes);
+    }
+    void cleanup() { endSession(); }
+
+    void aLongRunLosesNothing() {
+        seed_ = EnvironmentNumber("KELDRUN_SEED", 20261216);
+        const unsigned long steps = EnvironmentNumber("KELDRUN_STEPS", 2000);
+        random_.seed(static_cast<std::mt19937::result_type>(seed_));
+        std::filesystem::create_directory(game_->path() / "Archives");
+        for (int i = 0; i < 4; ++i) {
+            gameSaves();
+            outsideChangesArchives();
+        }
+        open();
+        savesStale_ = archivesStale_ = false;
+        for (step_ = 1; step_ <= static_cast<int>(steps); ++step_) {
+            step();
+            if (QTest::currentTestFailed()) {
+                qInfo("Rejouer : KELDRUN_SEED=%lu KELDRUN_STEPS=%d", seed_, step_);
+                return;
+            }
+        }
+        qInfo("graine %lu : %lu étapes", seed_, steps);
+    }
+};
+
+QTEST_MAIN(RandomRunTest)
+#include "random_run_test.moc"

@@ -191,7 +191,11 @@ public:
         if (!native) {
             return EINVAL;
         }
-        const int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        // Nothing is ever written through a link: the file it points to may lie anywhere.
+        if (mode == OpenMode::ReadWrite) {
+            flags |= O_NOFOLLOW;
+        }
         const int fd = ::open(native->c_str(), flags);
         if (fd < 0) {
             return errno;

@@ -121,6 +121,22 @@ std::optional<struct stat> StatOf(const std::string& ansi) {
     return StatusOf(ansi, native, st) == 0 ? std::optional(st) : std::nullopt;
 }
 
+// Why an entry may not be opened: only ordinary files are (a folder opens on Linux but not on
+// Windows; a pipe or device could block). A link reaches here only for writing, and is
+// refused: the file it points to may lie anywhere.
+int RefusedOpen(const struct stat& st) {
+    if (S_ISLNK(st.st_mode)) {
+        return ELOOP;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    return 0;
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     bool IsFolder(const std::string& path) override {
@@ -191,8 +207,20 @@ public:
         if (!native) {
             return EINVAL;
         }
-        int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
-        // Nothing is ever written through a link: the file it points to may lie anywhere.
+        // Checked before the open, which could block on a pipe or wake a device; a link is
+        // followed only for reading, so nothing is ever written through one.
+        struct stat st {};
+        const int found =
+            mode == OpenMode::Read ? ::stat(native->c_str(), &st) : ::lstat(native->c_str(), &st);
+        if (found != 0) {
+            return errno;
+        }
+        if (const int error = RefusedOpen(st); error != 0) {
+            return error;
+        }
+        // Without blocking, and checked again on what was opened: the entry may have been
+        // swapped for another since.
+        int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
         if (mode == OpenMode::ReadWrite) {
             flags |= O_NOFOLLOW;
         }
@@ -200,10 +228,12 @@ public:
         if (fd < 0) {
             return errno;
         }
-        // Only ordinary files are files here: a folder opens on Linux but not on Windows.
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        int error = ::fstat(fd, &st) == 0 ? RefusedOpen(st) : errno;
+        if (error == 0) {
+            const int status = ::fcntl(fd, F_GETFL);
+            error = status < 0 ? errno : ErrorOf(::fcntl(fd, F_SETFL, status & ~O_NONBLOCK));
+        }
+        if (error != 0) {
             ::close(fd);
             return error;
         }

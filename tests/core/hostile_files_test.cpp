@@ -1,4 +1,4 @@
-// Files that are not what their names promise.
+// Files that are not what their names promise: links, pipes, devices.
 #include "core/copier.h"
 #include "core/fs.h"
 #include "core/header.h"
@@ -12,6 +12,11 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
+#include <chrono>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace core;
 
@@ -30,6 +35,25 @@ protected:
                                            "donn\xE9"
                                            "es du jeu");
 };
+
+// Runs `call` on a thread of its own and tells whether it came back by itself. A call stuck
+// on the pipe is freed by the pipe's other end, which leaves a header's worth of bytes and
+// goes away, so that a regression fails the test instead of hanging the run.
+template <typename Call> bool ComesBack(const std::filesystem::path& pipe, Call call) {
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(30)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    const int writer = ::open(pipe.c_str(), O_RDWR | O_NONBLOCK);
+    const std::string bytes(200, 'x');
+    if (::write(writer, bytes.data(), bytes.size()) < 0) {
+        ADD_FAILURE() << "the pipe could not be freed";
+    }
+    ::close(writer);
+    done.get();
+    return false;
+}
 
 } // namespace
 
@@ -61,6 +85,35 @@ TEST_F(HostileFiles, ExportAndDeletionReplaceTheLinkNotWhatItPointsTo) {
     EXPECT_EQ(Fs().Delete(dir.text() + "savegame.1"), 0);
     EXPECT_EQ(NamesIn(dir.path()), (std::set<std::string>{"Le pont.003", "savegame.0"}));
     EXPECT_EQ(Contents(outside.path() / "ailleurs"), "dehors");
+}
+
+TEST_F(HostileFiles, APipeOrADeviceUnderAFileNameNeverBlocks) {
+    // A device that never ends: copied, it would fill the disk.
+    std::filesystem::create_symlink("/dev/zero", dir.path() / "Le zero.003");
+    ASSERT_EQ(::mkfifo((dir.path() / "savegame.3").c_str(), 0666), 0);
+    ASSERT_EQ(::mkfifo((dir.path() / "Le pont.003").c_str(), 0666), 0);
+    for (const char* name : {"savegame.3", "Le pont.003", "Le zero.003"}) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.text() + name;
+        recorded.messages.clear();
+        Program.CopyErrorFlag = false;
+        std::string description = "ancien", number = "042";
+        EXPECT_TRUE(
+            ComesBack(dir.path() / name, [&] { ReadSaveHeader(path, description, number); }));
+        EXPECT_EQ(description, "");
+        EXPECT_EQ(number, "042");
+        EXPECT_TRUE(ComesBack(dir.path() / name, [&] {
+            EXPECT_EQ(CopyFileBlocks(path, dir.text() + "savegame.0", 0), 0);
+        }));
+        EXPECT_TRUE(Program.CopyErrorFlag);
+        EXPECT_TRUE(
+            ComesBack(dir.path() / name, [&] { EXPECT_EQ(RenumberArchive(path, 12), ""); }));
+        const int refused = std::filesystem::is_symlink(dir.path() / name) ? ELOOP : EINVAL;
+        EXPECT_EQ(recorded.Texts(), (std::vector<std::string>{OpenFailureText(EINVAL, path),
+                                                              OpenFailureText(refused, path)}));
+    }
+    EXPECT_EQ(NamesIn(dir.path()),
+              (std::set<std::string>{"Le pont.003", "Le zero.003", "savegame.3"}));
 }
 
 #endif

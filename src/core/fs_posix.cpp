@@ -122,9 +122,10 @@ std::optional<struct stat> StatOf(const std::string& ansi) {
 }
 
 // Why an entry may not be opened: only ordinary files are (a folder opens on Linux but not on
-// Windows; a pipe or device could block). A link reaches here only for writing, and is
-// refused: the file it points to may lie anywhere.
-int RefusedOpen(const struct stat& st) {
+// Windows; a pipe or device could block), and one without its owner's write permission is
+// read-only for everyone, root included, as on the game's platform. A link reaches here only
+// for writing, and is refused: the file it points to may lie anywhere.
+int RefusedOpen(const struct stat& st, OpenMode mode) {
     if (S_ISLNK(st.st_mode)) {
         return ELOOP;
     }
@@ -133,6 +134,9 @@ int RefusedOpen(const struct stat& st) {
     }
     if (!S_ISREG(st.st_mode)) {
         return EINVAL;
+    }
+    if (mode == OpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0) {
+        return EACCES;
     }
     return 0;
 }
@@ -215,7 +219,7 @@ public:
         if (found != 0) {
             return errno;
         }
-        if (const int error = RefusedOpen(st); error != 0) {
+        if (const int error = RefusedOpen(st, mode); error != 0) {
             return error;
         }
         // Without blocking, and checked again on what was opened: the entry may have been
@@ -228,7 +232,7 @@ public:
         if (fd < 0) {
             return errno;
         }
-        int error = ::fstat(fd, &st) == 0 ? RefusedOpen(st) : errno;
+        int error = ::fstat(fd, &st) == 0 ? RefusedOpen(st, mode) : errno;
         if (error == 0) {
             const int status = ::fcntl(fd, F_GETFL);
             error = status < 0 ? errno : ErrorOf(::fcntl(fd, F_SETFL, status & ~O_NONBLOCK));

@@ -1,4 +1,4 @@
-// Files that are not what their names promise: links, pipes, devices.
+// Files that are not what their names promise: links, pipes, devices, read-only archives.
 #include "core/copier.h"
 #include "core/fs.h"
 #include "core/header.h"
@@ -116,4 +116,14 @@ TEST_F(HostileFiles, APipeOrADeviceUnderAFileNameNeverBlocks) {
               (std::set<std::string>{"Le pont.003", "Le zero.003", "savegame.3"}));
 }
 
+TEST_F(HostileFiles, AReadOnlyArchiveIsNotRenumberedEvenByRoot) {
+    dir.write("Le pont.003", game);
+    std::filesystem::permissions(dir.path() / "Le pont.003",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_write);
+    EXPECT_EQ(RenumberArchive(Archive(), 12), "");
+    EXPECT_EQ(recorded.Texts(), std::vector<std::string>{OpenFailureText(EACCES, Archive())});
+    EXPECT_EQ(Contents(dir.path() / "Le pont.003"), game);
+    EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"Le pont.003"});
+}
 #endif

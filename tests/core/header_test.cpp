@@ -156,7 +156,8 @@ TEST_F(HeaderTest, AFailedRenameWritesTheOldNumberBack) {
     // The name is free when checked; the rename then fails, as when a file appears meanwhile.
     dir.write("Le pont.003", Save("Le pont", 3, 0));
     FaultyFileSystem fs;
-    fs.Inject(Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", EEXIST));
+    fs.Inject(
+        Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", kFileExistsError));
     ScopedFileSystem installed(fs);
     EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");
     EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0));

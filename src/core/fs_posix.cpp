@@ -88,8 +88,9 @@ std::string ResolveFolder(const std::string& native) {
 std::vector<std::string> VariantsOfResolved(const std::string& resolved) {
     const auto [folder, leaf] = SplitLast(resolved);
     auto variants = EntriesLike(folder, leaf);
+    const std::string exact = folder + leaf;
     std::stable_partition(variants.begin(), variants.end(),
-                          [&](const std::string& v) { return v == folder + leaf; });
+                          [&](const std::string& v) { return v == exact; });
     return variants;
 }
 
@@ -159,6 +160,26 @@ std::optional<struct stat> StatOf(const std::string& ansi) {
     std::string native;
     struct stat st {};
     return StatusOf(ansi, native, st) == 0 ? std::optional(st) : std::nullopt;
+}
+
+// Why an entry may not be opened: only ordinary files are (a folder opens on Linux but not on
+// Windows; a pipe or device could block), and one without its owner's write permission is
+// read-only for everyone, root included, as on the game's platform. A link reaches here only
+// for writing, and is refused: the file it points to may lie anywhere.
+int RefusedOpen(const struct stat& st, OpenMode mode) {
+    if (S_ISLNK(st.st_mode)) {
+        return ELOOP;
+    }
+    if (S_ISDIR(st.st_mode)) {
+        return EISDIR;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        return EINVAL;
+    }
+    if (mode == OpenMode::ReadWrite && (st.st_mode & S_IWUSR) == 0) {
+        return EACCES;
+    }
+    return 0;
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -246,15 +267,33 @@ public:
         if (!native) {
             return EINVAL;
         }
-        const int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC;
+        // Checked before the open, which could block on a pipe or wake a device; a link is
+        // followed only for reading, so nothing is ever written through one.
+        struct stat st {};
+        const int found =
+            mode == OpenMode::Read ? ::stat(native->c_str(), &st) : ::lstat(native->c_str(), &st);
+        if (found != 0) {
+            return errno;
+        }
+        if (const int error = RefusedOpen(st, mode); error != 0) {
+            return error;
+        }
+        // Without blocking, and checked again on what was opened: the entry may have been
+        // swapped for another since.
+        int flags = (mode == OpenMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NONBLOCK;
+        if (mode == OpenMode::ReadWrite) {
+            flags |= O_NOFOLLOW;
+        }
         const int fd = ::open(native->c_str(), flags);
         if (fd < 0) {
             return errno;
         }
-        // Only ordinary files are files here: a folder opens on Linux but not on Windows.
-        struct stat st {};
-        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-            const int error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        int error = ::fstat(fd, &st) == 0 ? RefusedOpen(st, mode) : errno;
+        if (error == 0) {
+            const int status = ::fcntl(fd, F_GETFL);
+            error = status < 0 ? errno : ErrorOf(::fcntl(fd, F_SETFL, status & ~O_NONBLOCK));
+        }
+        if (error != 0) {
             ::close(fd);
             return error;
         }

@@ -15,6 +15,16 @@ bool Refused(const std::string& path) {
     return path.find_first_of(std::string_view("?*\0", 3)) != std::string::npos;
 }
 
+constexpr DWORD kNotListed = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
+                             FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
+
+// Free space is asked of a drive: a folder on a network path (\\server\share\...) or any
+// other path without a drive letter has none to ask.
+bool HasDriveLetter(const std::string& path) {
+    return path.size() >= 2 && path[1] == ':' &&
+           ((path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z'));
+}
+
 int LastError() {
     return static_cast<int>(::GetLastError());
 }
@@ -105,7 +115,8 @@ public:
             return listing;
         }
         do {
-            if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            // Only ordinary files: never a folder, a hidden or system file, or a device.
+            if ((found.dwFileAttributes & kNotListed) == 0) {
                 listing.names.emplace_back(found.cFileName);
             }
         } while (::FindNextFileA(search, &found));
@@ -115,7 +126,8 @@ public:
 
     std::int64_t FreeBytes(const std::string& path) override {
         ULARGE_INTEGER available{};
-        if (Refused(path) || !::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
+        if (Refused(path) || !HasDriveLetter(path) ||
+            !::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
             return -1;
         }
         return available.QuadPart > static_cast<ULONGLONG>(INT64_MAX)
@@ -227,6 +239,12 @@ private:
                                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return LastError();
+        }
+        // A device name (NUL, AUX, COM1 ...) opens in every folder and with any extension;
+        // reading one may never end.
+        if (::GetFileType(handle) != FILE_TYPE_DISK) {
+            ::CloseHandle(handle);
+            return kInvalidNameError;
         }
         file = reinterpret_cast<FileHandle>(handle);
         return 0;

@@ -4,6 +4,7 @@
 #include "hooks.h"
 #include "names.h"
 
+#include <algorithm>
 #include <array>
 
 namespace core {
@@ -34,27 +35,62 @@ void ShowRenameFailure(const std::string& from, const std::string& to) {
                 static_cast<MessageButtons>(MessageButton::Ok));
 }
 
+void ShowReadFailure(int error, const std::string& path) {
+    ShowMessage(MessageKind::Error,
+                std::to_string(error) + "  Erreur de lecture du fichier " + path,
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
 // Reads the whole header from offset 0; false when the file is shorter or the read fails.
 bool ReadHeader(FileSystem& fs, FileHandle file, Header& header) {
     const Transfer read = fs.Read(file, header.data(), header.size());
     return read.error == 0 && read.bytes == header.size();
 }
 
-bool WriteSaveNumber(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes) {
+std::uint16_t NumberOf(const SaveNumberBytes& bytes) {
+    return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
+}
+
+// The archive keeps its name while its header holds another number than the one it had.
+void ShowHeaderLeftBehind(const std::string& path, const SaveNumberBytes& onDisk) {
+    ShowMessage(MessageKind::Error,
+                "Impossible de renum\xE9roter le fichier <" + std::string(FileNamePart(path)) +
+                    "> !\n\rIl porte toujours ce nom, mais son en-t\xEAte contient le num\xE9ro " +
+                    SaveNumberText(NumberOf(onDisk)),
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+// Both bytes in one write, then on the disk itself. `onDisk` follows every byte that reached
+// the file, also when the write stopped halfway.
+bool WriteSaveNumber(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes,
+                     SaveNumberBytes& onDisk) {
     if (fs.Seek(file, kSaveNumberOffset) != 0) {
         return false;
     }
     const Transfer written = fs.Write(file, bytes.data(), bytes.size());
-    return written.error == 0 && written.bytes == bytes.size();
+    std::copy_n(bytes.begin(), std::min(written.bytes, bytes.size()), onDisk.begin());
+    return written.error == 0 && written.bytes == bytes.size() && fs.Flush(file) == 0;
 }
 
-// Puts the old save number back after a rewrite that could not be completed.
-void RestoreSaveNumber(FileSystem& fs, const std::string& path, const SaveNumberBytes& bytes) {
-    FileHandle file = kNoFile;
-    if (fs.Open(path, OpenMode::ReadWrite, file) == 0) {
-        FileGuard guard(fs, file);
-        WriteSaveNumber(fs, file, bytes);
+// One fault may strike the way back too; a second attempt then still brings the old number
+// back, so two faults never leave a header that disagrees with the name.
+constexpr int kRestoreAttempts = 2;
+
+// Puts the old save number back into the archive: `file` while it is still open, kNoFile to
+// open it again at `path`.
+bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
+                       const SaveNumberBytes& old, SaveNumberBytes& onDisk) {
+    for (int attempt = 0; attempt < kRestoreAttempts; ++attempt) {
+        FileHandle reopened = kNoFile;
+        if (file == kNoFile && fs.Open(path, OpenMode::ReadWrite, reopened) != 0) {
+            continue;
+        }
+        FileGuard guard(fs, reopened); // closes only what this attempt opened
+        if (WriteSaveNumber(fs, file == kNoFile ? reopened : file, old, onDisk)) {
+            return true;
+        }
     }
+    return false;
 }
 
 } // namespace
@@ -132,8 +168,13 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     }
     FileGuard guard(fs, file);
     Header header{};
-    if (!ReadHeader(fs, file, header)) {
+    const Transfer read = fs.Read(file, header.data(), header.size());
+    if (read.error != 0) {
+        ShowReadFailure(read.error, path);
         return {};
+    }
+    if (read.bytes != header.size()) {
+        return {}; // no header to renumber
     }
 
     const std::string numberText = SaveNumberText(saveNumber);
@@ -145,22 +186,33 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
         return {};
     }
 
+    // The new number is on the disk before the name changes, and is taken back when the name
+    // cannot change: name and header move together.
     const SaveNumberBytes old = {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
     const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
                                     static_cast<unsigned char>(saveNumber >> 8)};
-    if (!WriteSaveNumber(fs, file, wanted)) {
-        WriteSaveNumber(fs, file, old); // a write cut short may have changed one byte
-        ShowModifyFailure(path);
+    SaveNumberBytes onDisk = old;
+    if (!WriteSaveNumber(fs, file, wanted, onDisk)) {
+        if (onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)) {
+            ShowModifyFailure(path);
+        } else {
+            ShowHeaderLeftBehind(path, onDisk);
+        }
         return {};
     }
-    if (guard.Close() != 0) {
-        RestoreSaveNumber(fs, path, old);
-        ShowModifyFailure(path);
-        return {};
+    // The number is already on the disk: a close that reports a failure loses nothing.
+    guard.Close();
+    if (!renamed) {
+        return numberText;
     }
-    if (renamed && fs.RenameNoReplace(path, newPath) != 0) {
-        RestoreSaveNumber(fs, path, old);
-        ShowRenameFailure(path, newPath);
+    if (const int error = fs.RenameNoReplace(path, newPath); error != 0) {
+        if (!RestoreSaveNumber(fs, path, kNoFile, old, onDisk)) {
+            ShowHeaderLeftBehind(path, onDisk);
+        } else if (error == kFileExistsError) {
+            ShowRenameFailure(path, newPath);
+        } else {
+            ShowModifyFailure(path);
+        }
         return {};
     }
     return numberText;

@@ -8,16 +8,18 @@ namespace core {
 namespace {
 
 bool MatchesPattern(std::string_view name, std::string_view pattern) {
-    // Iterative wildcard match with one back-tracking point for the last '*'.
+    // Iterative wildcard match with one back-tracking point for the last '*'. A '*' of the
+    // pattern is always a wildcard, so it is tested before the literal comparison: a name may
+    // hold '*' or '?' itself.
     std::size_t n = 0, p = 0, starP = std::string_view::npos, starN = 0;
     while (n < name.size()) {
-        if (p < pattern.size() &&
-            (pattern[p] == '?' || FoldAsciiCase(pattern[p]) == FoldAsciiCase(name[n]))) {
-            ++n;
-            ++p;
-        } else if (p < pattern.size() && pattern[p] == '*') {
+        if (p < pattern.size() && pattern[p] == '*') {
             starP = p++;
             starN = n;
+        } else if (p < pattern.size() &&
+                   (pattern[p] == '?' || FoldAsciiCase(pattern[p]) == FoldAsciiCase(name[n]))) {
+            ++n;
+            ++p;
         } else if (starP != std::string_view::npos) {
             p = starP + 1;
             n = ++starN;

@@ -1,7 +1,8 @@
 // Processes on POSIX systems. A game made for Windows cannot be run by the system itself; it
-// is then handed to wine when wine is installed.
+// is handed to wine when wine is installed.
 #include "process.h"
 
+#include "fs.h"
 #include "text.h"
 
 #include <cerrno>
@@ -33,6 +34,19 @@ int Spawn(pid_t& pid, const std::string& folder, const std::string& program,
     return error;
 }
 
+// A Windows program begins with the two letters "MZ".
+bool IsWindowsProgram(const std::string& path) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (fs.Open(path, OpenMode::Read, file) != 0) {
+        return false;
+    }
+    FileGuard guard(fs, file);
+    char mark[2] = {};
+    const Transfer read = fs.Read(file, mark, sizeof mark);
+    return read.error == 0 && read.bytes == sizeof mark && mark[0] == 'M' && mark[1] == 'Z';
+}
+
 } // namespace
 
 GameProcess StartProcess(const std::string& folder, const std::string& name) {
@@ -44,10 +58,14 @@ GameProcess StartProcess(const std::string& folder, const std::string& name) {
     const std::string nativeFolder = Utf8FromAnsi(folder);
     const std::string path = nativeFolder + Utf8FromAnsi(name);
     pid_t pid = 0;
-    process.error = Spawn(pid, nativeFolder, path, {Utf8FromAnsi(name)}, false);
-    if (process.error == ENOEXEC && Spawn(pid, nativeFolder, "wine", {"wine", path}, true) == 0) {
-        process.error = 0;
+    // A Windows game goes to wine whatever its permission bits: a folder copied from Windows
+    // has programs without the execute permission. Without wine, the system has its say.
+    if (IsWindowsProgram(folder + name) &&
+        Spawn(pid, nativeFolder, "wine", {"wine", path}, true) == 0) {
+        process.handle = pid;
+        return process;
     }
+    process.error = Spawn(pid, nativeFolder, path, {Utf8FromAnsi(name)}, false);
     if (process.error == 0) {
         process.handle = pid;
     }

@@ -2,6 +2,7 @@
 #include "core/header.h"
 #include "core/hooks.h"
 
+#include "recorded_messages.h"
 #include "savegame_bytes.h"
 #include "temp_folder.h"
 
@@ -13,23 +14,9 @@ using namespace core;
 
 namespace {
 
-struct Message {
-    MessageKind kind;
-    std::string text;
-    MessageButtons buttons;
-};
-
 // A game folder with its Archives, and a record of the messages shown.
 class HeaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        SetMessageHook([this](MessageKind kind, const std::string& text, MessageButtons buttons) {
-            messages.push_back({kind, text, buttons});
-            return MessageResult::Ok;
-        });
-    }
-    void TearDown() override { SetMessageHook(nullptr); }
-
     // A header of the scene `scene` and save number bytes `low`, `high`, followed by `tail`.
     static std::string Save(const std::string& scene, unsigned char low, unsigned char high,
                             const std::string& tail = {}) {
@@ -42,7 +29,8 @@ protected:
     }
 
     TempFolder dir;
-    std::vector<Message> messages;
+    RecordedMessages recorded;
+    std::vector<RecordedMessage>& messages = recorded.messages;
 };
 
 const std::string kModifyMessage = "Impossible de modifier le fichier <Le pont.003> !\n\r"
@@ -168,7 +156,8 @@ TEST_F(HeaderTest, AFailedRenameWritesTheOldNumberBack) {
     // The name is free when checked; the rename then fails, as when a file appears meanwhile.
     dir.write("Le pont.003", Save("Le pont", 3, 0));
     FaultyFileSystem fs;
-    fs.Inject(Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", EEXIST));
+    fs.Inject(
+        Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", kFileExistsError));
     ScopedFileSystem installed(fs);
     EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");
     EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0));

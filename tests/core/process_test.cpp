@@ -79,4 +79,23 @@ TEST(Process, AWindowsGameGoesToWineWhenThereIsOne) {
     ASSERT_TRUE(WaitForEnd(process));
     EXPECT_EQ(Contents(game.path() / "wine.txt"), game.text() + "keldrun4.exe\n");
 }
+
+TEST(Process, AWindowsGameWithoutTheExecutePermissionStillGoesToWine) {
+    // As a folder copied from Windows leaves it: readable, not executable.
+    TempFolder game, tools;
+    game.write("keldrun4.exe", "MZ\x90 pas un programme de ce syst\xE8me");
+    std::filesystem::permissions(game.path() / "keldrun4.exe",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::owner_write);
+    {
+        const ScopedPath path(tools.path().string()); // no wine: the system's refusal
+        EXPECT_EQ(StartProcess(game.text(), "keldrun4.exe").error, EACCES);
+    }
+    WriteScript(tools, "wine", "echo \"$@\" > \"$(pwd)/wine.txt\"\n");
+    const ScopedPath path(tools.path().string() + ":" + std::getenv("PATH"));
+    GameProcess process = StartProcess(game.text(), "keldrun4.exe");
+    ASSERT_EQ(process.error, 0);
+    ASSERT_TRUE(WaitForEnd(process));
+    EXPECT_EQ(Contents(game.path() / "wine.txt"), game.text() + "keldrun4.exe\n");
+}
 #endif

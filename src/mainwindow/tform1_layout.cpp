@@ -146,8 +146,10 @@ void TForm1::buildMenus() {
     Supprimer = PopupMenu1->addAction(u"Supprimer les fichiers sélectionnés"_s);
     Supprimer->setEnabled(false);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->mapToGlobal(at)); });
+    // The point comes in the coordinates of the grid's viewport, below its heading.
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
+    });
 
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::Guarded([this] { BitBtn1Click(); }));
     connect(Imprimer1, &QAction::triggered, this, toolkit::Guarded([this] { Imprimer1Click(); }));

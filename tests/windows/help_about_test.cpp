@@ -1,6 +1,7 @@
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -45,6 +46,33 @@ private Q_SLOTS:
         QVERIFY(!help.isVisible());
         help.show();
         QVERIFY(help.RichEdit1->toPlainText().startsWith(u"note "_s));
+    }
+
+    // A screen reader meets each window as a window named by its caption.
+    void assistiveToolsMeetWindowsByTheirCaptions() {
+        TForm2 help;
+        TForm3 about;
+        struct Case {
+            QWidget* window;
+            QAccessible::Role role;
+        };
+        for (const Case& c :
+             {Case{&help, QAccessible::Window}, Case{&about, QAccessible::Dialog}}) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.window);
+            QVERIFY(accessible != nullptr);
+            QCOMPARE(accessible->role(), c.role);
+            QCOMPARE(accessible->text(QAccessible::Name), c.window->windowTitle());
+        }
+        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(about.BitBtn1);
+        QCOMPARE(ok->role(), QAccessible::Button);
+        QCOMPARE(ok->text(QAccessible::Name), u"OK"_s);
+
+        // Still modeless, and closing it only hides it.
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QVERIFY(!help.isModal() && QApplication::activeModalWidget() == nullptr);
+        help.close();
+        QVERIFY(!help.isVisible() && !help.testAttribute(Qt::WA_DeleteOnClose));
     }
 
     void theAboutBoxIsModalAndClosesWithOk() {

@@ -11,7 +11,7 @@ using namespace Qt::Literals::StringLiterals;
 TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
     setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
-    resize(598, 300);
+    toolkit::SetOuterSize(*this, {598, 300});
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(u"RichEdit1"_s);
     RichEdit1->setAcceptRichText(false);

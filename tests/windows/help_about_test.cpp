@@ -19,7 +19,6 @@ private Q_SLOTS:
     void theHelpWindowHoldsTheUsageText() {
         TForm2 help;
         QCOMPARE(help.windowTitle(), u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
-        QCOMPARE(help.size(), QSize(598, 300));
         const QString text = help.RichEdit1->toPlainText();
         for (const QString& line :
              {u"     KELDRUN   ARCHIVE toutes versions de 2 à 5."_s, u"Mode d'emploi."_s,
@@ -40,6 +39,7 @@ private Q_SLOTS:
         // Closing only hides it: what was typed stays for the next showing.
         help.show();
         QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QTRY_COMPARE(help.frameGeometry().size(), QSize(598, 300)); // frame included
         help.RichEdit1->moveCursor(QTextCursor::Start);
         QTest::keyClicks(help.RichEdit1, u"note "_s);
         help.close();

@@ -74,6 +74,11 @@ private Q_SLOTS:
         QVERIFY(!form_->BtValider->isEnabled() && form_->BtValider->isDefault());
         QVERIFY(!form_->StringGrid2->editing());
         QVERIFY(!form_->Image1->isVisible());
+
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTRY_COMPARE(form_->frameGeometry().size(), QSize(304, 265)); // frame included
+        QVERIFY(form_->BitBtn2->geometry().bottom() < form_->height());
     }
 
     void theCheck_data() {

@@ -10,6 +10,10 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QValidator>
+
+#include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
@@ -193,6 +197,16 @@ StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     setColumnsResizable(false);
     setRowHeight(15);
     horizontalHeader()->viewport()->installEventFilter(this);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!resizing_) {
+            Q_EMIT clickNotified();
+        }
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (!pressMovedCell_) {
+            Q_EMIT clickNotified(); // a click on the current cell
+        }
+    });
 }
 
 StringGrid::~StringGrid() = default;
@@ -206,7 +220,9 @@ int StringGrid::rowCount() const {
 }
 
 void StringGrid::setRowCount(int rows) {
+    const bool outer = std::exchange(resizing_, true);
     model_->resize(std::max(rows, 1));
+    resizing_ = outer;
 }
 
 const std::string& StringGrid::cell(int column, int row) const {
@@ -318,6 +334,12 @@ void StringGrid::setTopRow(int row) {
 void StringGrid::repaintNow() {
     horizontalHeader()->viewport()->repaint();
     viewport()->repaint();
+}
+
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex before = currentIndex();
+    QTableView::mousePressEvent(event);
+    pressMovedCell_ = currentIndex() != before;
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {

@@ -68,8 +68,14 @@ public:
 
     void repaintNow();
 
+Q_SIGNALS:
+    // The grid's click notification: the user clicked a cell, or the current cell moved, by
+    // mouse or keyboard. Once per click or move.
+    void clickNotified();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -87,6 +93,8 @@ private:
     KeyPressHook keyPressHook_;
     bool editing_ = false;
     bool fixedFirstColumn_ = false;
+    bool resizing_ = false;       // a change of the row count is no move of the user's
+    bool pressMovedCell_ = false; // the last press moved the current cell, and said so
 };
 
 } // namespace toolkit

@@ -60,7 +60,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
             StringGrid2DrawCell(column, row, rect, selected, painter);
         });
-    connect(StringGrid2, &QAbstractItemView::clicked, this,
+    connect(StringGrid2, &toolkit::StringGrid::clickNotified, this,
             toolkit::Guarded([this] { StringGrid2Click(); }));
     connect(BtValider, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtVerifier, &QPushButton::clicked, this,

@@ -139,6 +139,61 @@ private Q_SLOTS:
         QVERIFY(form_->BtValider->isEnabled());
     }
 
+    // Whichever way the current cell moves, Valider waits for another check.
+    void movingTheCurrentCellDisablesValider_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inEditor");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        const int none = Qt::NoModifier;
+        QTest::newRow("down") << int(Qt::Key_Down) << none << false << 0 << 3;
+        QTest::newRow("up") << int(Qt::Key_Up) << none << false << 0 << 1;
+        QTest::newRow("tab") << int(Qt::Key_Tab) << none << false << 1 << 2;
+        QTest::newRow("end") << int(Qt::Key_End) << none << false << 1 << 2;
+        QTest::newRow("ctrl+home")
+            << int(Qt::Key_Home) << int(Qt::ControlModifier) << false << 0 << 1;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << false << 0 << 1;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << 0 << 3;
+        QTest::newRow("down in the editor") << int(Qt::Key_Down) << none << true << 0 << 3;
+        QTest::newRow("up in the editor") << int(Qt::Key_Up) << none << true << 0 << 1;
+        QTest::newRow("tab in the editor") << int(Qt::Key_Tab) << none << true << 1 << 2;
+    }
+    void movingTheCurrentCellDisablesValider() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, inEditor);
+        QFETCH(int, column);
+        QFETCH(int, row);
+        fill({u"1"_s, u"2"_s, u"3"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* grid = form_->StringGrid2;
+        ClickCell(grid, 0, 2);
+        QWidget* target = grid;
+        if (inEditor) {
+            QTest::keyClicks(grid, u"7"_s); // opens the editor with it
+            target = QApplication::focusWidget();
+            QVERIFY(target != grid);
+        }
+        form_->BtVerifier->click();
+        QVERIFY(form_->BtValider->isEnabled());
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(grid->currentIndex().column(), column);
+        QCOMPARE(grid->currentRow(), row);
+        QVERIFY(!form_->BtValider->isEnabled());
+    }
+
+    void aRebuildOfTheRowsIsNoMove() {
+        fill({u"1"_s, u"2"_s, u"3"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        ClickCell(form_->StringGrid2, 0, 3);
+        form_->BtVerifier->click();
+        form_->StringGrid2->setRowCount(2); // the current row goes
+        QVERIFY(form_->BtValider->isEnabled());
+    }
+
     void onlyTheIndexColumnTakesDigits() {
         fill({u"003"_s, u"004"_s});
         form_->show();

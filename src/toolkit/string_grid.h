@@ -82,8 +82,11 @@ protected:
 private:
     friend class GridDelegate;
     friend class GridHeader;
+    friend class InsertionFilter;
     // False when the key hook discards the event's character.
     bool keyPasses(const QKeyEvent& event) const;
+    // The characters of `text` that the key hook lets through, as if each had been typed.
+    QString typedPart(const QString& text) const;
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint widgetPoint);
     void drawn(int column, int row, const QRect& rect, bool selected, QPainter& painter) const;
 

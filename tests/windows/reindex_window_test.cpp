@@ -4,10 +4,15 @@
 #include "windows/tform4.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -26,7 +31,69 @@ void ClickCell(toolkit::StringGrid* grid, int column, int row) {
     }
 }
 
+// The cell editor of a grid, opened on a cell of column 0 that was clicked first.
+QLineEdit* OpenEditor(toolkit::StringGrid* grid, int row) {
+    ClickCell(grid, 0, row);
+    grid->edit(grid->model()->index(row - 1, 0));
+    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    if (editor != nullptr) {
+        editor->end(false);
+    }
+    return editor;
+}
+
+// The ways text other than a typed key reaches a cell editor, each putting `text` in at the
+// cursor.
+enum class Insertion { CtrlV, ShiftInsert, ContextMenu, MiddleButton, Drop, InputMethod };
+
+void Insert(QLineEdit* editor, Insertion way, const QString& text) {
+    switch (way) {
+    case Insertion::CtrlV:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Insertion::ShiftInsert:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Insertion::ContextMenu: {
+        QGuiApplication::clipboard()->setText(text);
+        std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(u'\t' + paste)) {
+                action->trigger();
+            }
+        }
+        break;
+    }
+    case Insertion::MiddleButton:
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        QTest::mouseClick(editor, Qt::MiddleButton, {},
+                          QPoint(editor->width() - 2, editor->height() / 2));
+        break;
+    case Insertion::Drop: {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at(editor->width() - 2, editor->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(editor, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(editor, &drop);
+        break;
+    }
+    case Insertion::InputMethod: {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(editor, &composed);
+        break;
+    }
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Insertion)
 
 class ReindexWindowTest : public QObject {
     Q_OBJECT
@@ -192,6 +259,33 @@ private Q_SLOTS:
         form_->BtVerifier->click();
         form_->StringGrid2->setRowCount(2); // the current row goes
         QVERIFY(form_->BtValider->isEnabled());
+    }
+
+    // A paste obeys the key filter: only its digits reach the cell.
+    void insertedTextKeepsOnlyItsDigits_data() {
+        QTest::addColumn<Insertion>("way");
+        QTest::newRow("ctrl+v") << Insertion::CtrlV;
+        QTest::newRow("shift+insert") << Insertion::ShiftInsert;
+        QTest::newRow("context menu") << Insertion::ContextMenu;
+        QTest::newRow("middle button") << Insertion::MiddleButton;
+        QTest::newRow("drop") << Insertion::Drop;
+        QTest::newRow("input method") << Insertion::InputMethod;
+    }
+    void insertedTextKeepsOnlyItsDigits() {
+        QFETCH(Insertion, way);
+        if (way == Insertion::MiddleButton && !QGuiApplication::clipboard()->supportsSelection()) {
+            QSKIP("no selection on this display");
+        }
+        fill({u"5-3"_s, u"004"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QLineEdit* editor = OpenEditor(form_->StringGrid2, 1);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->text(), u"5-3"_s); // what the cell held stays
+        Insert(editor, way, u"1a-2 3\n"_s);
+        QCOMPARE(editor->text(), u"5-3123"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(indexes(), (QStringList{u"5-3123"_s, u"004"_s}));
     }
 
     void onlyTheIndexColumnTakesDigits() {

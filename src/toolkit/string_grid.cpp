@@ -240,6 +240,9 @@ StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
+    // Tab leaves the grid for the next control, as the grids' options have it; moving from cell
+    // to cell with it would keep the keyboard in the grid for good, since it wraps round.
+    setTabKeyNavigation(false);
     verticalScrollBar()->setTracking(true);
     setColumnsResizable(false);
     setRowHeight(15);

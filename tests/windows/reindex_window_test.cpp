@@ -216,7 +216,6 @@ private Q_SLOTS:
         const int none = Qt::NoModifier;
         QTest::newRow("down") << int(Qt::Key_Down) << none << false << 0 << 3;
         QTest::newRow("up") << int(Qt::Key_Up) << none << false << 0 << 1;
-        QTest::newRow("tab") << int(Qt::Key_Tab) << none << false << 1 << 2;
         QTest::newRow("end") << int(Qt::Key_End) << none << false << 1 << 2;
         QTest::newRow("ctrl+home")
             << int(Qt::Key_Home) << int(Qt::ControlModifier) << false << 0 << 1;
@@ -249,6 +248,25 @@ private Q_SLOTS:
         QCOMPARE(grid->currentIndex().column(), column);
         QCOMPARE(grid->currentRow(), row);
         QVERIFY(!form_->BtValider->isEnabled());
+    }
+
+    // The keyboard reaches the buttons: Tab leaves the grid, and Shift+Tab comes back to it.
+    void tabLeavesTheGrid() {
+        fill({u"1"_s, u"2"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* grid = form_->StringGrid2;
+        ClickCell(grid, 0, 1);
+        QTest::keyClick(grid, Qt::Key_Tab); // Valider is disabled: on to Vérifier
+        QCOMPARE(QApplication::focusWidget(), form_->BtVerifier);
+        QTest::keyClick(form_->BtVerifier, Qt::Key_Space);
+        QVERIFY(form_->BtValider->isEnabled());
+        QTest::keyClick(form_->BtVerifier, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form_->BtValider);
+        QTest::keyClick(form_->BtValider, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->currentRow(), 1);
+        QVERIFY(form_->BtValider->isEnabled());
     }
 
     void aRebuildOfTheRowsIsNoMove() {

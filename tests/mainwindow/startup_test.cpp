@@ -227,6 +227,16 @@ private Q_SLOTS:
         QVERIFY(!p.form1.isVisible());
     }
 
+    void theWindowMeasuresItsSizeWithTheFrame() {
+        TempFolder game;
+        Program4 p(game);
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.form1));
+        QTRY_COMPARE(p.form1.frameGeometry().size(), QSize(592, 355));
+        const QSize client = p.form1.centralWidget()->size();
+        QVERIFY(client.width() >= 584 && client.height() >= 309);
+    }
+
     void thePopupMenuOpensAtThePointer() {
         TempFolder game;
         Program4 p(game);

@@ -35,7 +35,8 @@ void ClickCell(toolkit::StringGrid* grid, int column, int row) {
 QLineEdit* OpenEditor(toolkit::StringGrid* grid, int row) {
     ClickCell(grid, 0, row);
     grid->edit(grid->model()->index(row - 1, 0));
-    auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+    // Found as the viewport's child: on a busy desktop the window may not have the focus yet.
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
     if (editor != nullptr) {
         editor->end(false);
     }
@@ -239,8 +240,8 @@ private Q_SLOTS:
         QWidget* target = grid;
         if (inEditor) {
             QTest::keyClicks(grid, u"7"_s); // opens the editor with it
-            target = QApplication::focusWidget();
-            QVERIFY(target != grid);
+            target = grid->viewport()->findChild<QLineEdit*>();
+            QVERIFY(target != nullptr);
         }
         form_->BtVerifier->click();
         QVERIFY(form_->BtValider->isEnabled());
@@ -254,7 +255,7 @@ private Q_SLOTS:
     void tabLeavesTheGrid() {
         fill({u"1"_s, u"2"_s});
         form_->show();
-        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QVERIFY(QTest::qWaitForWindowActive(form_.get())); // the focus is followed
         auto* grid = form_->StringGrid2;
         ClickCell(grid, 0, 1);
         QTest::keyClick(grid, Qt::Key_Tab); // Valider is disabled: on to Vérifier

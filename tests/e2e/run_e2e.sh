@@ -54,6 +54,14 @@ wait_until() { # SECONDS COMMAND...: until the command succeeds or the time is u
     return 1
 }
 
+open_reindex_by_hand() { # MAIN-WINDOW: "Réindexer les archives", Yes to the first question
+    # (by hand) and to the warning; sets reindex to the reindex window, empty when it does not come
+    xdotool mousemove --window "$1" 464 302 click 1
+    answer '^Confirmation$' Return
+    answer '^Avertissement$' Return
+    reindex="$(wait_window '^Réindexage des archives$')"
+}
+
 header_number() { # FILE: the save number in its header (bytes 75-76, low byte first)
     od -An -tu2 -j75 -N2 "$1" | tr -d ' '
 }
@@ -161,10 +169,7 @@ else
         fail "l'en-tête de St. Jean des marais ne porte pas 6"
 
     # By hand: Return on the first question (Yes), then 9 typed in row 1 of the window.
-    xdotool mousemove --window "$wid" 464 302 click 1
-    answer '^Confirmation$' Return
-    answer '^Avertissement$' Return
-    reindex="$(wait_window '^Réindexage des archives$')"
+    open_reindex_by_hand "$wid"
     if [ -z "$reindex" ]; then
         fail "la fenêtre de réindexage ne s'ouvre pas"
     else
@@ -257,10 +262,7 @@ keyboard_reindexing() {
     fi
     sleep 0.5
     xdotool windowactivate --sync "$wid"
-    xdotool mousemove --window "$wid" 464 302 click 1
-    answer '^Confirmation$' Return
-    answer '^Avertissement$' Return
-    reindex="$(wait_window '^Réindexage des archives$')"
+    open_reindex_by_hand "$wid"
     if [ -z "$reindex" ]; then
         fail "la fenêtre de réindexage ne s'ouvre pas pour le clavier"
     else

@@ -5,6 +5,7 @@
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mark_image.h"
+#include "toolkit/screen.h"
 
 #include <QAction>
 #include <QEvent>
@@ -20,7 +21,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Client area of the window below its menu bar.
+// The window with its frame, and the least client area below its menu bar that the layout
+// needs.
+constexpr QSize kOuterSize(592, 355);
 constexpr QSize kClientSize(584, 309);
 constexpr int kRightPanelWidth = 237;
 constexpr int kBottomPanelHeight = 54;
@@ -129,7 +132,7 @@ void TForm1::buildLayout() {
 
     client->installEventFilter(this);
     client->setMinimumSize(kClientSize);
-    resize(kClientSize.width(), kClientSize.height() + menuBar()->sizeHint().height());
+    toolkit::SetOuterSize(*this, kOuterSize);
     alignPanels();
 }
 
@@ -146,8 +149,10 @@ void TForm1::buildMenus() {
     Supprimer = PopupMenu1->addAction(u"Supprimer les fichiers sélectionnés"_s);
     Supprimer->setEnabled(false);
     StringGrid1->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(StringGrid1, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint& at) { PopupMenu1->popup(StringGrid1->mapToGlobal(at)); });
+    // The point comes in the coordinates of the grid's viewport, below its heading.
+    connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
+    });
 
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::Guarded([this] { BitBtn1Click(); }));
     connect(Imprimer1, &QAction::triggered, this, toolkit::Guarded([this] { Imprimer1Click(); }));

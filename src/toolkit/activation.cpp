@@ -6,6 +6,20 @@
 #include <QWidget>
 
 namespace toolkit {
+namespace {
+int& Holds() {
+    static int holds = 0;
+    return holds;
+}
+} // namespace
+
+ActivationHold::ActivationHold() {
+    ++Holds();
+}
+
+ActivationHold::~ActivationHold() {
+    --Holds();
+}
 
 ActivationNotifier::ActivationNotifier(QWidget* window, std::function<void()> onActivate)
     : QObject(window), window_(window), onActivate_(std::move(onActivate)) {
@@ -30,7 +44,8 @@ void ActivationNotifier::focusChanged(QWindow* now) {
     }
     const QPointer<QWindow> previous = lastFocus_;
     lastFocus_ = now;
-    if (now != window_->windowHandle()) {
+    // The focus is followed while held, so a change that came meanwhile is not one later.
+    if (now != window_->windowHandle() || Holds() > 0) {
         return;
     }
     if (!activatedOnce_ || isModelessSource(previous)) {

@@ -13,6 +13,16 @@ class QWidget;
 
 namespace toolkit {
 
+// While one lives the program is busy waiting (for the game): no activation notification is
+// delivered, and none is owed afterwards for the focus changes that came meanwhile.
+class ActivationHold {
+public:
+    ActivationHold();
+    ~ActivationHold();
+    ActivationHold(const ActivationHold&) = delete;
+    ActivationHold& operator=(const ActivationHold&) = delete;
+};
+
 class ActivationNotifier : public QObject {
     Q_OBJECT
 public:

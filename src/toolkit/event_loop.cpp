@@ -1,5 +1,6 @@
 #include "event_loop.h"
 
+#include "activation.h"
 #include "core/process.h"
 
 #include <QCoreApplication>
@@ -26,11 +27,16 @@ void YieldWhenDue(std::chrono::microseconds interval) {
 }
 
 int RunAndWait(const std::string& folder, const std::string& name) {
+    // The loop turns only to repaint: the main window must not take the focus coming back as
+    // its activation and re-read the folders while the game writes them.
+    const ActivationHold hold;
     core::GameProcess process = core::StartProcess(folder, name);
     while (process.error == 0 && !core::HasEnded(process)) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
         QThread::msleep(20);
     }
+    // What the window system said before the end is still part of the wait.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     return process.error;
 }
 

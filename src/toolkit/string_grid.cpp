@@ -6,10 +6,15 @@
 #include <QAbstractTableModel>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
+#include <QValidator>
+
+#include <algorithm>
+#include <utility>
 
 namespace toolkit {
 
@@ -121,6 +126,42 @@ private:
     std::vector<std::vector<std::string>> cells_;
 };
 
+// Text that enters the cell editor by any other way than a key (pasted, dropped, composed)
+// passes the key hook character by character, as if typed. The editor's text before the change
+// is kept as it is.
+class InsertionFilter : public QValidator {
+public:
+    InsertionFilter(const StringGrid* grid, QObject* parent) : QValidator(parent), grid_(grid) {}
+
+    // The editor's text as the cell gave it.
+    void setBase(const QString& text) { base_ = text; }
+
+    State validate(QString& input, int& position) const override {
+        const qsizetype common = std::min(base_.size(), input.size());
+        qsizetype prefix = 0;
+        while (prefix < common && base_[prefix] == input[prefix]) {
+            ++prefix;
+        }
+        qsizetype suffix = 0;
+        while (suffix < common - prefix &&
+               base_[base_.size() - 1 - suffix] == input[input.size() - 1 - suffix]) {
+            ++suffix;
+        }
+        const QString inserted = input.mid(prefix, input.size() - prefix - suffix);
+        const QString kept = grid_->typedPart(inserted);
+        if (kept != inserted) {
+            input = input.left(prefix) + kept + input.right(suffix);
+            position = static_cast<int>(prefix + kept.size());
+        }
+        base_ = input;
+        return Acceptable;
+    }
+
+private:
+    const StringGrid* grid_;
+    mutable QString base_;
+};
+
 class GridDelegate : public QStyledItemDelegate {
 public:
     explicit GridDelegate(StringGrid* grid) : QStyledItemDelegate(grid), grid_(grid) {}
@@ -129,7 +170,17 @@ public:
                           const QModelIndex& index) const override {
         QWidget* editor = QStyledItemDelegate::createEditor(parent, option, index);
         editor->installEventFilter(grid_); // typed characters pass the key hook there too
+        if (auto* line = qobject_cast<QLineEdit*>(editor)) {
+            line->setValidator(new InsertionFilter(grid_, line));
+        }
         return editor;
+    }
+
+    void setEditorData(QWidget* editor, const QModelIndex& index) const override {
+        if (auto* filter = editor->findChild<InsertionFilter*>()) {
+            filter->setBase(index.data(Qt::EditRole).toString());
+        }
+        QStyledItemDelegate::setEditorData(editor, index);
     }
 
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
@@ -189,10 +240,23 @@ StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     setWordWrap(false);
     setTextElideMode(Qt::ElideNone);
     setCornerButtonEnabled(false);
+    // Tab leaves the grid for the next control, as the grids' options have it; moving from cell
+    // to cell with it would keep the keyboard in the grid for good, since it wraps round.
+    setTabKeyNavigation(false);
     verticalScrollBar()->setTracking(true);
     setColumnsResizable(false);
     setRowHeight(15);
     horizontalHeader()->viewport()->installEventFilter(this);
+    connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
+        if (!resizing_) {
+            Q_EMIT clickNotified();
+        }
+    });
+    connect(this, &QAbstractItemView::clicked, this, [this] {
+        if (!pressMovedCell_) {
+            Q_EMIT clickNotified(); // a click on the current cell
+        }
+    });
 }
 
 StringGrid::~StringGrid() = default;
@@ -206,7 +270,9 @@ int StringGrid::rowCount() const {
 }
 
 void StringGrid::setRowCount(int rows) {
+    const bool outer = std::exchange(resizing_, true);
     model_->resize(std::max(rows, 1));
+    resizing_ = outer;
 }
 
 const std::string& StringGrid::cell(int column, int row) const {
@@ -320,6 +386,12 @@ void StringGrid::repaintNow() {
     viewport()->repaint();
 }
 
+void StringGrid::mousePressEvent(QMouseEvent* event) {
+    const QModelIndex before = currentIndex();
+    QTableView::mousePressEvent(event);
+    pressMovedCell_ = currentIndex() != before;
+}
+
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
     // The view finishes its own handling (current cell, editor) before the program's.
     const QPoint widgetPoint = viewport()->mapTo(this, event->position().toPoint());
@@ -350,13 +422,33 @@ void StringGrid::keyPressEvent(QKeyEvent* event) {
 
 bool StringGrid::keyPasses(const QKeyEvent& event) const {
     const QString text = event.text();
+    // A key held with Ctrl or Alt is a shortcut (Ctrl+V pastes), not a typed character.
     if (!keyPressHook_ || text.size() != 1 ||
+        (event.modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) ||
         (text[0].unicode() < 0x20 && text[0].unicode() != '\b') || text[0].unicode() == 0x7F) {
         return true;
     }
     char key = FromQ(text).front();
     RunGuarded([&] { keyPressHook_(key); });
     return key != 0;
+}
+
+QString StringGrid::typedPart(const QString& text) const {
+    if (!keyPressHook_) {
+        return text;
+    }
+    QString kept;
+    for (const QChar c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F) {
+            continue; // a control character is never typed into a cell
+        }
+        char key = FromQ(QString(c)).front();
+        RunGuarded([&] { keyPressHook_(key); });
+        if (key != 0) {
+            kept += c;
+        }
+    }
+    return kept;
 }
 
 void StringGrid::mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers,

@@ -68,16 +68,25 @@ public:
 
     void repaintNow();
 
+Q_SIGNALS:
+    // The grid's click notification: the user clicked a cell, or the current cell moved, by
+    // mouse or keyboard. Once per click or move.
+    void clickNotified();
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
     friend class GridDelegate;
     friend class GridHeader;
+    friend class InsertionFilter;
     // False when the key hook discards the event's character.
     bool keyPasses(const QKeyEvent& event) const;
+    // The characters of `text` that the key hook lets through, as if each had been typed.
+    QString typedPart(const QString& text) const;
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint widgetPoint);
     void drawn(int column, int row, const QRect& rect, bool selected, QPainter& painter) const;
 
@@ -87,6 +96,8 @@ private:
     KeyPressHook keyPressHook_;
     bool editing_ = false;
     bool fixedFirstColumn_ = false;
+    bool resizing_ = false;       // a change of the row count is no move of the user's
+    bool pressMovedCell_ = false; // the last press moved the current cell, and said so
 };
 
 } // namespace toolkit

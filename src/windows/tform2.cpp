@@ -4,15 +4,14 @@
 
 #include <QFile>
 #include <QTextEdit>
-#include <QVBoxLayout>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
-TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
+TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
     setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
-    resize(598, 300);
+    toolkit::SetOuterSize(*this, {598, 300});
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(u"RichEdit1"_s);
     RichEdit1->setAcceptRichText(false);
@@ -28,13 +27,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent, Qt::Window) {
     if (usage.open(QIODevice::ReadOnly)) {
         RichEdit1->setPlainText(QString::fromUtf8(usage.readAll()));
     }
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(RichEdit1);
+    setCentralWidget(RichEdit1);
 }
 
 void TForm2::showEvent(QShowEvent* event) {
-    QWidget::showEvent(event);
+    QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
         toolkit::CentreOnScreen(*this);

@@ -1,12 +1,13 @@
 #pragma once
-// The help window: the usage text, modeless.
-#include <QWidget>
+// The help window: the usage text, modeless. A main-window frame, so that assistive tools meet
+// it as a window named by its caption; closing it only hides it.
+#include <QMainWindow>
 
 class QTextEdit;
 
 namespace keldrun {
 
-class TForm2 : public QWidget {
+class TForm2 : public QMainWindow {
     Q_OBJECT
 public:
     explicit TForm2(QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/mark_image.h"
 #include "toolkit/message_box.h"
+#include "toolkit/screen.h"
 #include "toolkit/string_grid.h"
 
 #include <QLabel>
@@ -26,7 +27,7 @@ constexpr auto kOk = static_cast<toolkit::MessageButtons>(toolkit::MessageButton
 TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     setWindowTitle(u"Réindexage des archives"_s);
     setFont(toolkit::DesktopFont(11));
-    resize(304, 265);
+    toolkit::SetOuterSize(*this, {304, 265});
 
     StringGrid2 = new toolkit::StringGrid(2, 2, this);
     StringGrid2->setObjectName(u"StringGrid2"_s);
@@ -59,7 +60,7 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         [this](int column, int row, const QRect& rect, bool selected, QPainter& painter) {
             StringGrid2DrawCell(column, row, rect, selected, painter);
         });
-    connect(StringGrid2, &QAbstractItemView::clicked, this,
+    connect(StringGrid2, &toolkit::StringGrid::clickNotified, this,
             toolkit::Guarded([this] { StringGrid2Click(); }));
     connect(BtValider, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtVerifier, &QPushButton::clicked, this,

@@ -54,6 +54,14 @@ wait_until() { # SECONDS COMMAND...: until the command succeeds or the time is u
     return 1
 }
 
+open_reindex_by_hand() { # MAIN-WINDOW: "Réindexer les archives", Yes to the first question
+    # (by hand) and to the warning; sets reindex to the reindex window, empty when it does not come
+    xdotool mousemove --window "$1" 464 302 click 1
+    answer '^Confirmation$' Return
+    answer '^Avertissement$' Return
+    reindex="$(wait_window '^Réindexage des archives$')"
+}
+
 header_number() { # FILE: the save number in its header (bytes 75-76, low byte first)
     od -An -tu2 -j75 -N2 "$1" | tr -d ' '
 }
@@ -161,10 +169,7 @@ else
         fail "l'en-tête de St. Jean des marais ne porte pas 6"
 
     # By hand: Return on the first question (Yes), then 9 typed in row 1 of the window.
-    xdotool mousemove --window "$wid" 464 302 click 1
-    answer '^Confirmation$' Return
-    answer '^Avertissement$' Return
-    reindex="$(wait_window '^Réindexage des archives$')"
+    open_reindex_by_hand "$wid"
     if [ -z "$reindex" ]; then
         fail "la fenêtre de réindexage ne s'ouvre pas"
     else
@@ -298,5 +303,66 @@ wait_exit "$pid" alt+F4 "$wid"
 code=$?
 [ "$code" -eq 0 ] || fail "fin du programme avec le code $code sur le dossier copié de Windows"
 
-[ "$failures" -eq 0 ] && echo "e2e: 5 scénarios réussis; captures dans $artefacts"
+
+# 6. Reindexing by hand from the keyboard: indexes typed into two rows, "Vérifier" pressed with
+# Tab and space; a move of the current cell with an arrow key must disable "Valider" again, so
+# Return then renumbers nothing; after another check Return renumbers as typed.
+keyboard_reindexing() {
+    local folder="$work/clavier" wid reindex names
+    "$generator" "$folder" >/dev/null
+    cp "$program" "$folder/keldrun-archive"
+    "$folder/keldrun-archive" &
+    local pid=$!
+    wid="$(wait_window '^KELDRUN ARCHIVE')"
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne s'ouvre pas pour le réindexage au clavier"
+        kill "$pid" 2>/dev/null
+        return
+    fi
+    sleep 0.5
+    xdotool windowactivate --sync "$wid"
+    open_reindex_by_hand "$wid"
+    if [ -z "$reindex" ]; then
+        fail "la fenêtre de réindexage ne s'ouvre pas pour le clavier"
+    else
+        local before
+        before="$(ls "$folder/Archives" | paste -sd '|')"
+        keys() { xdotool windowactivate --sync "$reindex" key --clearmodifiers --delay 150 "$@"; }
+        # "Change" switches editing on; the rest is keys: 7 in row 1, 5 in row 2.
+        xdotool mousemove --window "$reindex" 25 15 click 1 sleep 0.3
+        keys ctrl+Home 7 Return Down 5 Return
+        keys Tab space
+        sleep 0.3
+        import -window root "$artefacts/clavier-verifie.png"
+        keys shift+Tab shift+Tab Up
+        sleep 0.3
+        import -window root "$artefacts/clavier-deplace.png"
+        keys Return
+        sleep 1
+        names="$(ls "$folder/Archives" | paste -sd '|')"
+        [ "$names" = "$before" ] || fail "Valider restait actif après une flèche : $names"
+        if xdotool search --onlyvisible --name '^Réindexage des archives$' >/dev/null 2>&1; then
+            keys Tab space
+            sleep 0.3
+            keys Return
+            local expected="Chateau de la resistance.044|La crypte des rois.005|"
+            expected+="Le village.007|St. Jean des marais.200"
+            got() { [ "$(ls "$folder/Archives" | paste -sd '|')" = "$expected" ]; }
+            wait_until 5 got ||
+                fail "archives après le réindexage au clavier : $(ls "$folder/Archives" | paste -sd '|')"
+            [ "$(header_number "$folder/Archives/La crypte des rois.005")" = 5 ] ||
+                fail "l'en-tête de La crypte des rois ne porte pas 5"
+            import -window root "$artefacts/clavier-reindexe.png"
+        else
+            fail "la fenêtre de réindexage s'est fermée sur Entrée sans vérification"
+        fi
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "$pid" alt+F4 "$wid"
+    local code=$?
+    [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après le réindexage au clavier"
+}
+keyboard_reindexing
+
+[ "$failures" -eq 0 ] && echo "e2e: 6 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

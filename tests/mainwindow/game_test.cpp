@@ -4,9 +4,12 @@
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
 
+#include <QAction>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -63,6 +66,52 @@ private Q_SLOTS:
         QCOMPARE(form().StringGrid1->cell(2, 1), "Donjon");
         // The archive panel is not re-read.
         QCOMPARE(Entries(form()), std::vector<std::string>{"007 Ville"});
+    }
+
+    // The wait turns the event loop to repaint, and the focus may come back to the main window
+    // from the help window meanwhile: that is no activation, neither then nor afterwards.
+    void noActivationWhileTheGameRuns() {
+        std::filesystem::create_directory(game_->path() / "Archives");
+        game_->write("savegame.3.modele", SavegameBytes("Donjon", 42));
+        // It saves an archive at once, then plays on until the test lets it end (at most 30 s).
+        standIn("keldrun4.exe", "cp savegame.3.modele Archives/Nouvelle.042\n"
+                                "i=0\n"
+                                "while [ ! -f fin ] && [ $i -lt 600 ]; do sleep 0.05; "
+                                "i=$((i + 1)); done\n");
+        open();
+        auto* help = &program_->form2;
+        const auto focused = [](QWidget* w) {
+            return QGuiApplication::focusWindow() == w->windowHandle();
+        };
+        int step = 0;
+        QTimer during;
+        connect(&during, &QTimer::timeout, this, [&] {
+            if (step == 0 && std::filesystem::exists(game_->path() / "Archives/Nouvelle.042")) {
+                help->show();
+                help->activateWindow();
+                ++step;
+            } else if (step == 1 && focused(help)) {
+                form().activateWindow();
+                ++step;
+            } else if (step == 2 && focused(&form())) {
+                game_->write("fin", "");
+                ++step;
+            }
+        });
+        during.start(10);
+        form().BitBtn1->click();
+        during.stop();
+        QCOMPARE(step, 3);
+        QVERIFY(form().ListBox1.empty());
+        QCoreApplication::processEvents();
+        QVERIFY(form().ListBox1.empty());
+
+        // Coming back from the help window afterwards is an activation again.
+        form().Aide1->trigger();
+        QVERIFY(QTest::qWaitForWindowActive(help));
+        form().activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&form()));
+        QCOMPARE(form().ListBox1, std::vector<std::string>{"042 Nouvelle"});
     }
 
     void noGameOrAGameThatCannotStartIsSaid() {

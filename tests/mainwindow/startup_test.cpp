@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QGroupBox>
 #include <QLabel>
@@ -245,6 +246,31 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(&p.form1));
         p.form1.Quitter1->trigger();
         QVERIFY(!p.form1.isVisible());
+    }
+
+    void theWindowMeasuresItsSizeWithTheFrame() {
+        TempFolder game;
+        Program4 p(game);
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.form1));
+        QTRY_COMPARE(p.form1.frameGeometry().size(), QSize(592, 355));
+        const QSize client = p.form1.centralWidget()->size();
+        QVERIFY(client.width() >= 584 && client.height() >= 309);
+    }
+
+    void thePopupMenuOpensAtThePointer() {
+        TempFolder game;
+        Program4 p(game);
+        p.form1.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&p.form1));
+        auto* grid = p.form1.StringGrid1;
+        QWidget* viewport = grid->viewport();
+        const QPoint at = viewport->mapFrom(grid, grid->fromGrid(grid->cellRect(2, 3).center()));
+        QContextMenuEvent rightClick(QContextMenuEvent::Mouse, at, viewport->mapToGlobal(at));
+        QApplication::sendEvent(viewport, &rightClick);
+        QTRY_VERIFY(p.form1.PopupMenu1->isVisible());
+        QCOMPARE(p.form1.PopupMenu1->pos(), viewport->mapToGlobal(at));
+        p.form1.PopupMenu1->close();
     }
 
     void freeSpace_data() {

@@ -1,6 +1,7 @@
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
@@ -18,7 +19,6 @@ private Q_SLOTS:
     void theHelpWindowHoldsTheUsageText() {
         TForm2 help;
         QCOMPARE(help.windowTitle(), u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
-        QCOMPARE(help.size(), QSize(598, 300));
         const QString text = help.RichEdit1->toPlainText();
         for (const QString& line :
              {u"     KELDRUN   ARCHIVE toutes versions de 2 à 5."_s, u"Mode d'emploi."_s,
@@ -39,12 +39,40 @@ private Q_SLOTS:
         // Closing only hides it: what was typed stays for the next showing.
         help.show();
         QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QTRY_COMPARE(help.frameGeometry().size(), QSize(598, 300)); // frame included
         help.RichEdit1->moveCursor(QTextCursor::Start);
         QTest::keyClicks(help.RichEdit1, u"note "_s);
         help.close();
         QVERIFY(!help.isVisible());
         help.show();
         QVERIFY(help.RichEdit1->toPlainText().startsWith(u"note "_s));
+    }
+
+    // A screen reader meets each window as a window named by its caption.
+    void assistiveToolsMeetWindowsByTheirCaptions() {
+        TForm2 help;
+        TForm3 about;
+        struct Case {
+            QWidget* window;
+            QAccessible::Role role;
+        };
+        for (const Case& c :
+             {Case{&help, QAccessible::Window}, Case{&about, QAccessible::Dialog}}) {
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(c.window);
+            QVERIFY(accessible != nullptr);
+            QCOMPARE(accessible->role(), c.role);
+            QCOMPARE(accessible->text(QAccessible::Name), c.window->windowTitle());
+        }
+        QAccessibleInterface* ok = QAccessible::queryAccessibleInterface(about.BitBtn1);
+        QCOMPARE(ok->role(), QAccessible::Button);
+        QCOMPARE(ok->text(QAccessible::Name), u"OK"_s);
+
+        // Still modeless, and closing it only hides it.
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
+        QVERIFY(!help.isModal() && QApplication::activeModalWidget() == nullptr);
+        help.close();
+        QVERIFY(!help.isVisible() && !help.testAttribute(Qt::WA_DeleteOnClose));
     }
 
     void theAboutBoxIsModalAndClosesWithOk() {

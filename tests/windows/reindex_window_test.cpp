@@ -4,10 +4,15 @@
 #include "windows/tform4.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -26,7 +31,70 @@ void ClickCell(toolkit::StringGrid* grid, int column, int row) {
     }
 }
 
+// The cell editor of a grid, opened on a cell of column 0 that was clicked first.
+QLineEdit* OpenEditor(toolkit::StringGrid* grid, int row) {
+    ClickCell(grid, 0, row);
+    grid->edit(grid->model()->index(row - 1, 0));
+    // Found as the viewport's child: on a busy desktop the window may not have the focus yet.
+    auto* editor = grid->viewport()->findChild<QLineEdit*>();
+    if (editor != nullptr) {
+        editor->end(false);
+    }
+    return editor;
+}
+
+// The ways text other than a typed key reaches a cell editor, each putting `text` in at the
+// cursor.
+enum class Insertion { CtrlV, ShiftInsert, ContextMenu, MiddleButton, Drop, InputMethod };
+
+void Insert(QLineEdit* editor, Insertion way, const QString& text) {
+    switch (way) {
+    case Insertion::CtrlV:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_V, Qt::ControlModifier);
+        break;
+    case Insertion::ShiftInsert:
+        QGuiApplication::clipboard()->setText(text);
+        QTest::keyClick(editor, Qt::Key_Insert, Qt::ShiftModifier);
+        break;
+    case Insertion::ContextMenu: {
+        QGuiApplication::clipboard()->setText(text);
+        std::unique_ptr<QMenu> menu(editor->createStandardContextMenu());
+        const QString paste = QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText);
+        for (QAction* action : menu->actions()) {
+            if (action->text().endsWith(u'\t' + paste)) {
+                action->trigger();
+            }
+        }
+        break;
+    }
+    case Insertion::MiddleButton:
+        QGuiApplication::clipboard()->setText(text, QClipboard::Selection);
+        QTest::mouseClick(editor, Qt::MiddleButton, {},
+                          QPoint(editor->width() - 2, editor->height() / 2));
+        break;
+    case Insertion::Drop: {
+        QMimeData data;
+        data.setText(text);
+        const QPointF at(editor->width() - 2, editor->height() / 2);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(editor, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &data, Qt::NoButton, {});
+        QApplication::sendEvent(editor, &drop);
+        break;
+    }
+    case Insertion::InputMethod: {
+        QInputMethodEvent composed;
+        composed.setCommitString(text);
+        QApplication::sendEvent(editor, &composed);
+        break;
+    }
+    }
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(Insertion)
 
 class ReindexWindowTest : public QObject {
     Q_OBJECT
@@ -74,6 +142,11 @@ private Q_SLOTS:
         QVERIFY(!form_->BtValider->isEnabled() && form_->BtValider->isDefault());
         QVERIFY(!form_->StringGrid2->editing());
         QVERIFY(!form_->Image1->isVisible());
+
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QTRY_COMPARE(form_->frameGeometry().size(), QSize(304, 265)); // frame included
+        QVERIFY(form_->BitBtn2->geometry().bottom() < form_->height());
     }
 
     void theCheck_data() {
@@ -132,6 +205,106 @@ private Q_SLOTS:
         QVERIFY(form_->IndexValues.empty());
         form_->show();
         QVERIFY(form_->BtValider->isEnabled());
+    }
+
+    // Whichever way the current cell moves, Valider waits for another check.
+    void movingTheCurrentCellDisablesValider_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("inEditor");
+        QTest::addColumn<int>("column");
+        QTest::addColumn<int>("row");
+        const int none = Qt::NoModifier;
+        QTest::newRow("down") << int(Qt::Key_Down) << none << false << 0 << 3;
+        QTest::newRow("up") << int(Qt::Key_Up) << none << false << 0 << 1;
+        QTest::newRow("end") << int(Qt::Key_End) << none << false << 1 << 2;
+        QTest::newRow("ctrl+home")
+            << int(Qt::Key_Home) << int(Qt::ControlModifier) << false << 0 << 1;
+        QTest::newRow("page up") << int(Qt::Key_PageUp) << none << false << 0 << 1;
+        QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << 0 << 3;
+        QTest::newRow("down in the editor") << int(Qt::Key_Down) << none << true << 0 << 3;
+        QTest::newRow("up in the editor") << int(Qt::Key_Up) << none << true << 0 << 1;
+        QTest::newRow("tab in the editor") << int(Qt::Key_Tab) << none << true << 1 << 2;
+    }
+    void movingTheCurrentCellDisablesValider() {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(bool, inEditor);
+        QFETCH(int, column);
+        QFETCH(int, row);
+        fill({u"1"_s, u"2"_s, u"3"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        auto* grid = form_->StringGrid2;
+        ClickCell(grid, 0, 2);
+        QWidget* target = grid;
+        if (inEditor) {
+            QTest::keyClicks(grid, u"7"_s); // opens the editor with it
+            target = grid->viewport()->findChild<QLineEdit*>();
+            QVERIFY(target != nullptr);
+        }
+        form_->BtVerifier->click();
+        QVERIFY(form_->BtValider->isEnabled());
+        QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(grid->currentIndex().column(), column);
+        QCOMPARE(grid->currentRow(), row);
+        QVERIFY(!form_->BtValider->isEnabled());
+    }
+
+    // The keyboard reaches the buttons: Tab leaves the grid, and Shift+Tab comes back to it.
+    void tabLeavesTheGrid() {
+        fill({u"1"_s, u"2"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get())); // the focus is followed
+        auto* grid = form_->StringGrid2;
+        ClickCell(grid, 0, 1);
+        QTest::keyClick(grid, Qt::Key_Tab); // Valider is disabled: on to Vérifier
+        QCOMPARE(QApplication::focusWidget(), form_->BtVerifier);
+        QTest::keyClick(form_->BtVerifier, Qt::Key_Space);
+        QVERIFY(form_->BtValider->isEnabled());
+        QTest::keyClick(form_->BtVerifier, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), form_->BtValider);
+        QTest::keyClick(form_->BtValider, Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->currentRow(), 1);
+        QVERIFY(form_->BtValider->isEnabled());
+    }
+
+    void aRebuildOfTheRowsIsNoMove() {
+        fill({u"1"_s, u"2"_s, u"3"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        ClickCell(form_->StringGrid2, 0, 3);
+        form_->BtVerifier->click();
+        form_->StringGrid2->setRowCount(2); // the current row goes
+        QVERIFY(form_->BtValider->isEnabled());
+    }
+
+    // A paste obeys the key filter: only its digits reach the cell.
+    void insertedTextKeepsOnlyItsDigits_data() {
+        QTest::addColumn<Insertion>("way");
+        QTest::newRow("ctrl+v") << Insertion::CtrlV;
+        QTest::newRow("shift+insert") << Insertion::ShiftInsert;
+        QTest::newRow("context menu") << Insertion::ContextMenu;
+        QTest::newRow("middle button") << Insertion::MiddleButton;
+        QTest::newRow("drop") << Insertion::Drop;
+        QTest::newRow("input method") << Insertion::InputMethod;
+    }
+    void insertedTextKeepsOnlyItsDigits() {
+        QFETCH(Insertion, way);
+        if (way == Insertion::MiddleButton && !QGuiApplication::clipboard()->supportsSelection()) {
+            QSKIP("no selection on this display");
+        }
+        fill({u"5-3"_s, u"004"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+        QLineEdit* editor = OpenEditor(form_->StringGrid2, 1);
+        QVERIFY(editor != nullptr);
+        QCOMPARE(editor->text(), u"5-3"_s); // what the cell held stays
+        Insert(editor, way, u"1a-2 3\n"_s);
+        QCOMPARE(editor->text(), u"5-3123"_s);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(indexes(), (QStringList{u"5-3123"_s, u"004"_s}));
     }
 
     void onlyTheIndexColumnTakesDigits() {

@@ -111,7 +111,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(help));
         form().activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&form()));
-        QCOMPARE(form().ListBox1, std::vector<std::string>{"042 Nouvelle"});
+        QCOMPARE(Entries(form()), std::vector<std::string>{"042 Nouvelle"});
     }
 
     void noGameOrAGameThatCannotStartIsSaid() {

@@ -35,7 +35,7 @@ for target in "${targets[@]}"; do
         -timeout=10 -print_final_stats=1 -artifact_prefix="$regressions/" \
         "$corpus" "$regressions" >"$log" 2>&1 || status=$?
     runs="$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)"
-    echo "$target : ${runs:-?} exécutions en ${seconds} s"
+    echo "$target : ${runs:-?} exécutions"
     if [ "$status" -ne 0 ]; then
         tail -n 40 "$log"
         echo "$target : propriété enfreinte (code $status), entrée gardée dans fuzz/regressions/$target/"

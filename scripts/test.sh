@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Builds and runs every test: a plain build, then a build under AddressSanitizer and
-# UndefinedBehaviorSanitizer. Usage: test.sh [--quick]   (--quick: the plain build only)
+# Builds and runs every test: a plain build, the fuzz targets of the core for a minute each, then
+# a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Usage: test.sh [--quick]   (--quick: without the sanitizer build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
@@ -13,6 +14,8 @@ run_suite() {
 
 echo "== Construction normale"
 run_suite
+echo "== Fuzzing du noyau"
+"$root/scripts/fuzz.sh" 60
 echo "== Noyau construit pour Windows, sous wine"
 "$root/scripts/test-windows.sh"
 echo "== Mesures"

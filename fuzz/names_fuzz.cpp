@@ -1,0 +1,9 @@
+#include "checks/checks.h"
+#include "report.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return ReportProblem(fuzz::CheckNames({reinterpret_cast<const char*>(data), size}));
+}

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,7 @@ using Clock = std::chrono::steady_clock;
 struct Launch {
     double milliseconds = 0;
     double peakKiB = 0;
+    double cpuMilliseconds = 0; // on every thread of the process: less sensitive to load
 };
 
 int IgnoreXError(Display*, XErrorEvent*) {
@@ -119,6 +121,20 @@ double PeakKiB(pid_t pid) {
     return 0;
 }
 
+double CpuMilliseconds(pid_t pid) {
+    double total = 0;
+    const std::filesystem::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator(tasks, error)) {
+        std::ifstream schedstat(task.path() / "schedstat");
+        double nanoseconds = 0;
+        if (schedstat >> nanoseconds) {
+            total += nanoseconds / 1e6;
+        }
+    }
+    return total;
+}
+
 // Starts `program`, times it up to its window mapped, reads its peak, and ends it.
 bool Measure(MapWatcher& watcher, const std::string& program, Launch& launch) {
     watcher.drain();
@@ -134,6 +150,7 @@ bool Measure(MapWatcher& watcher, const std::string& program, Launch& launch) {
     const bool mapped = watcher.waitForMap(pid, start + std::chrono::seconds(30));
     launch.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     launch.peakKiB = PeakKiB(pid);
+    launch.cpuMilliseconds = CpuMilliseconds(pid);
     ::kill(pid, SIGTERM);
     ::waitpid(pid, nullptr, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the display settles
@@ -160,7 +177,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "startup_bench: no X display\n");
         return 1;
     }
-    std::vector<double> programTimes, bareTimes, programPeaks, barePeaks;
+    std::vector<double> programTimes, bareTimes, programPeaks, barePeaks, programCpu, bareCpu;
     // A first round unmeasured, so both start with their files in the cache; then turns, each
     // round with the other one first.
     for (int round = -1; round < runs; ++round) {
@@ -183,6 +200,8 @@ int main(int argc, char** argv) {
             bareTimes.push_back(bareLaunch.milliseconds);
             programPeaks.push_back(programLaunch.peakKiB);
             barePeaks.push_back(bareLaunch.peakKiB);
+            programCpu.push_back(programLaunch.cpuMilliseconds);
+            bareCpu.push_back(bareLaunch.cpuMilliseconds);
         }
     }
     const double programTime = Median(programTimes), bareTime = Median(bareTimes);
@@ -190,6 +209,9 @@ int main(int argc, char** argv) {
     std::printf("start-up to the main window mapped, median of %d: program %.1f ms, "
                 "bare window %.1f ms\n",
                 runs, programTime, bareTime);
+    std::printf("processor time used by then, median of %d: program %.1f ms, bare window %.1f "
+                "ms\n",
+                runs, Median(programCpu), Median(bareCpu));
     std::printf("peak memory at that moment, median of %d: program %.0f KiB, bare window %.0f "
                 "KiB\n",
                 runs, programPeak, barePeak);

@@ -19,11 +19,13 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -126,17 +128,6 @@ bool WriteLargeSavegame(const std::string& path, std::uintmax_t size) {
     return ::close(out) == 0 && written;
 }
 
-// The program's windows on a game folder, as main() makes them.
-struct Windows {
-    explicit Windows(const std::string& game) : form1(game + "keldrun-archive") {
-        form1.attachWindows(&form2, &form3, &form4);
-    }
-    keldrun::TForm1 form1;
-    keldrun::TForm2 form2;
-    keldrun::TForm3 form3;
-    keldrun::TForm4 form4;
-};
-
 // The longest time between two turns of the event loop, seen as ticks of a 1 ms timer, from
 // its start to stop().
 class StillnessMeter {
@@ -176,20 +167,25 @@ struct Stillness {
 // from the start of the command to its end; then of the idle event loop for as long.
 Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t size) {
     Stillness result;
-    Windows windows(game);
-    windows.form1.show();
+    // The program's windows, as main() makes them.
+    keldrun::TForm1 form1(game + "keldrun-archive");
+    keldrun::TForm2 form2;
+    keldrun::TForm3 form3;
+    keldrun::TForm4 form4;
+    form1.attachWindows(&form2, &form3, &form4);
+    form1.show();
     while (!keldrun::Program.ListsReady) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    toolkit::StringGrid& grid = *windows.form1.StringGrid1;
-    windows.form1.StringGrid1MouseUp(Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 1).center());
+    toolkit::StringGrid& grid = *form1.StringGrid1;
+    form1.StringGrid1MouseUp(Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 1).center());
     if (grid.cell(0, 1) != "S") {
         return result;
     }
     QElapsedTimer duration;
     duration.start();
     StillnessMeter archiving;
-    windows.form1.BtCommencerClick();
+    form1.BtCommencerClick();
     const double longest = archiving.stop();
     const std::string archive = game + "Archives/Le grand pont.007";
     std::error_code error;
@@ -204,6 +200,23 @@ Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t
     result.idle = idleMeter.stop();
     std::filesystem::remove(archive);
     return result;
+}
+
+// The longest stillness of the idle event loop while another thread writes `size` bytes to
+// the disk and flushes them: what any window of this machine shows meanwhile.
+double StillnessWhileTheDiskWrites(const std::string& path, std::uintmax_t size) {
+    std::atomic<bool> written{false};
+    StillnessMeter meter;
+    std::thread writer([&] {
+        WriteLargeSavegame(path, size);
+        written = true;
+    });
+    while (!written) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    writer.join();
+    std::filesystem::remove(path);
+    return meter.stop();
 }
 
 double Median(std::vector<double> values) {
@@ -234,17 +247,22 @@ void ReportStillnessWhileArchiving() {
         archiving.push_back(stillness.archiving);
         idle.push_back(stillness.idle);
     }
+    const double diskWrites = made ? StillnessWhileTheDiskWrites(game + "plain", size) : 0;
     std::filesystem::remove_all(game);
     if (!made) {
         std::printf("archiving the %ju MiB savegame failed\n", size >> 20);
         return;
     }
+    // What the machine itself allows, for comparison: the idle event loop alone, and while
+    // another thread writes and flushes as much.
+    std::printf("stillness of the idle event loop: %.1f ms alone (median of %d), %.1f ms while "
+                "a plain thread writes and flushes %ju MiB\n",
+                Median(idle), kArchivingRuns, diskWrites, size >> 20);
     const double median = Median(archiving);
     std::printf("longest stillness of the window while archiving %ju MiB, median of %d: %.1f ms "
-                "(worst %.1f ms; the idle event loop over as long: %.1f ms) (goal: at most 16 "
-                "ms) %s\n",
+                "(worst %.1f ms) (goal: at most 16 ms) %s\n",
                 size >> 20, kArchivingRuns, median,
-                *std::max_element(archiving.begin(), archiving.end()), Median(idle),
+                *std::max_element(archiving.begin(), archiving.end()),
                 median <= 16 ? "met" : "NOT MET");
 }
 

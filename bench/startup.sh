@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Start-up of the program in a demo game folder against a bare Qt window, both timed from
-# outside up to their window mapped, on a private X display with a window manager.
+# outside up to their window mapped, on a private X display with a window manager and, as on
+# a desktop, a print server (a private one, when cupsd is installed).
 # Usage: startup.sh [BUILD_FOLDER [RUNS]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -14,5 +15,9 @@ demo="$(mktemp -d)"
 trap 'rm -rf "$demo"' EXIT
 "$build/scripts/demo/make_demo_folder" "$demo" >/dev/null
 cp "$build/src/mainwindow/keldrun-archive" "$demo/"
-"$root/scripts/with-desktop.sh" "$build/bench/startup_bench" "$demo/keldrun-archive" \
-    "$build/bench/bare_window" "$runs"
+printer=()
+if command -v cupsd >/dev/null; then
+    printer=("$root/scripts/with-printer.sh" "$demo/printed.pdf")
+fi
+"${printer[@]}" "$root/scripts/with-desktop.sh" "$build/bench/startup_bench" \
+    "$demo/keldrun-archive" "$build/bench/bare_window" "$runs"

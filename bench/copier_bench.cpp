@@ -1,18 +1,33 @@
 // The copier against a plain loop of the same block size that also puts its copy on the disk,
-// on a 64 MiB file; and reading the headers of a full game folder.
+// on a 64 MiB file; reading the headers of a full game folder; and the longest stillness of the
+// main window while it archives a 1 GiB savegame with its own command.
 #include "core/copier.h"
 #include "core/header.h"
 #include "core/names.h"
+#include "mainwindow/program_state.h"
+#include "mainwindow/tform1.h"
 #include "ratio_report.h"
 #include "toolkit/message_box.h"
+#include "windows/tform2.h"
+#include "windows/tform3.h"
+#include "windows/tform4.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -94,6 +109,163 @@ void ReadFifteenHeaders(benchmark::State& state) {
 }
 BENCHMARK(ReadFifteenHeaders)->Unit(benchmark::kMicrosecond);
 
+constexpr std::uintmax_t kLargeSavegame = 1ull << 30;
+constexpr int kArchivingRuns = 5;
+
+// Writes a savegame of `size` bytes and puts it on the disk, so that its write-back does not
+// run during the measure.
+bool WriteLargeSavegame(const std::string& path, std::uintmax_t size) {
+    std::string block(1 << 20, '\0');
+    block.replace(0, 13, "Le grand pont");
+    block[core::kSaveNumberOffset] = 7;
+    const int out = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool written = out >= 0;
+    for (std::uintmax_t done = 0; written && done < size; done += block.size()) {
+        written = ::write(out, block.data(), block.size()) == static_cast<ssize_t>(block.size());
+        std::fill(block.begin(), block.begin() + 64, static_cast<char>(done >> 20));
+    }
+    written = written && ::fsync(out) == 0;
+    return ::close(out) == 0 && written;
+}
+
+// The longest time between two turns of the event loop, seen as ticks of a 1 ms timer, from
+// its start to stop().
+class StillnessMeter {
+public:
+    StillnessMeter() {
+        ticks_.setTimerType(Qt::PreciseTimer);
+        ticks_.setInterval(1);
+        QObject::connect(&ticks_, &QTimer::timeout, [this] { tick(); });
+        ticks_.start();
+        last_ = Clock::now();
+    }
+    // Milliseconds.
+    double stop() {
+        tick();
+        ticks_.stop();
+        return std::chrono::duration<double, std::milli>(longest_).count();
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        longest_ = std::max(longest_, now - last_);
+        last_ = now;
+    }
+    QTimer ticks_;
+    Clock::time_point last_;
+    Clock::duration longest_{};
+};
+
+struct Stillness {
+    double archiving = -1; // negative when the archive was not made
+    double idle = 0;       // the event loop alone over the same time: what the machine allows
+};
+
+// The longest stillness of the window while it archives its one savegame, marked by a click,
+// from the start of the command to its end; then of the idle event loop for as long.
+Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t size) {
+    Stillness result;
+    // The program's windows, as main() makes them.
+    keldrun::TForm1 form1(game + "keldrun-archive");
+    keldrun::TForm2 form2;
+    keldrun::TForm3 form3;
+    keldrun::TForm4 form4;
+    form1.attachWindows(&form2, &form3, &form4);
+    form1.show();
+    while (!keldrun::Program.ListsReady) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    toolkit::StringGrid& grid = *form1.StringGrid1;
+    form1.StringGrid1MouseUp(Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 1).center());
+    if (grid.cell(0, 1) != "S") {
+        return result;
+    }
+    QElapsedTimer duration;
+    duration.start();
+    StillnessMeter archiving;
+    form1.BtCommencerClick();
+    const double longest = archiving.stop();
+    const std::string archive = game + "Archives/Le grand pont.007";
+    std::error_code error;
+    if (std::filesystem::file_size(archive, error) != size || error) {
+        return result;
+    }
+    result.archiving = longest;
+    QEventLoop idle;
+    QTimer::singleShot(static_cast<int>(duration.elapsed()), &idle, &QEventLoop::quit);
+    StillnessMeter idleMeter;
+    idle.exec();
+    result.idle = idleMeter.stop();
+    std::filesystem::remove(archive);
+    return result;
+}
+
+// The longest stillness of the idle event loop while another thread writes `size` bytes to
+// the disk and flushes them: what any window of this machine shows meanwhile.
+double StillnessWhileTheDiskWrites(const std::string& path, std::uintmax_t size) {
+    std::atomic<bool> written{false};
+    StillnessMeter meter;
+    std::thread writer([&] {
+        WriteLargeSavegame(path, size);
+        written = true;
+    });
+    while (!written) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    writer.join();
+    std::filesystem::remove(path);
+    return meter.stop();
+}
+
+double Median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Archives a 1 GiB savegame several times (less when the disk lacks room) and prints the
+// longest stillness of the window against its goal.
+void ReportStillnessWhileArchiving() {
+    std::string pattern = (std::filesystem::current_path() / "keldrun-bench-XXXXXX").string();
+    const std::string game = std::string(::mkdtemp(pattern.data())) + "/";
+    // The savegame, the archive and room to spare.
+    std::uintmax_t size = kLargeSavegame;
+    const std::uintmax_t available = std::filesystem::space(game).available;
+    while (size > (64u << 20) && 3 * size > available) {
+        size /= 2;
+    }
+    if (size != kLargeSavegame) {
+        std::printf("only %ju MiB free on the disk: the savegame archived has %ju MiB, not %ju\n",
+                    available >> 20, size >> 20, kLargeSavegame >> 20);
+    }
+    std::vector<double> archiving, idle;
+    bool made = WriteLargeSavegame(game + "savegame.0", size);
+    for (int run = 0; made && run < kArchivingRuns; ++run) {
+        const Stillness stillness = MeasureStillnessWhileArchiving(game, size);
+        made = stillness.archiving >= 0;
+        archiving.push_back(stillness.archiving);
+        idle.push_back(stillness.idle);
+    }
+    const double diskWrites = made ? StillnessWhileTheDiskWrites(game + "plain", size) : 0;
+    std::filesystem::remove_all(game);
+    if (!made) {
+        std::printf("archiving the %ju MiB savegame failed\n", size >> 20);
+        return;
+    }
+    // What the machine itself allows, for comparison: the idle event loop alone, and while
+    // another thread writes and flushes as much.
+    std::printf("stillness of the idle event loop: %.1f ms alone (median of %d), %.1f ms while "
+                "a plain thread writes and flushes %ju MiB\n",
+                Median(idle), kArchivingRuns, diskWrites, size >> 20);
+    const double median = Median(archiving);
+    std::printf("longest stillness of the window while archiving %ju MiB, median of %d: %.1f ms "
+                "(worst %.1f ms) (goal: at most 16 ms) %s\n",
+                size >> 20, kArchivingRuns, median,
+                *std::max_element(archiving.begin(), archiving.end()),
+                median <= 16 ? "met" : "NOT MET");
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -102,7 +274,15 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv); // the copier yields to a real event loop, as in the program
     toolkit::InstallCoreHooks();
-    const BenchFolder bench;
-    folder = &bench;
-    return bench::RunAndPrintRatios(argc, argv, {{"CopyFileBlocks64MiB", "PlainCopy64MiB", 1.15}});
+    toolkit::SetMessageResponder(
+        [](const toolkit::MessageRequest&) { return toolkit::MessageResult::Ok; });
+    int result = 0;
+    {
+        const BenchFolder bench;
+        folder = &bench;
+        result =
+            bench::RunAndPrintRatios(argc, argv, {{"CopyFileBlocks64MiB", "PlainCopy64MiB", 1.05}});
+    }
+    ReportStillnessWhileArchiving();
+    return result;
 }

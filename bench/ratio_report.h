@@ -30,6 +30,13 @@ public:
     std::map<std::string, double> times;
 };
 
+// One line per ratio, with its goal: "ratio A / B: 1.234 (goal: at most 1.20) met".
+inline void PrintRatio(const std::string& measured, const std::string& baseline, double value,
+                       double goal) {
+    std::printf("ratio %s / %s: %.3f (goal: at most %.2f) %s\n", measured.c_str(), baseline.c_str(),
+                value, goal, value <= goal ? "met" : "NOT MET");
+}
+
 inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     benchmark::Initialize(&argc, argv);
     TimeRecorder recorder;
@@ -42,10 +49,7 @@ inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ra
             baseline->second <= 0) {
             continue;
         }
-        const double value = measured->second / baseline->second;
-        std::printf("ratio %s / %s: %.3f (goal: at most %.2f) %s\n", ratio.measured.c_str(),
-                    ratio.baseline.c_str(), value, ratio.goal,
-                    value <= ratio.goal ? "met" : "NOT MET");
+        PrintRatio(ratio.measured, ratio.baseline, measured->second / baseline->second, ratio.goal);
     }
     return 0;
 }

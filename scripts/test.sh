@@ -20,6 +20,7 @@ echo "== Noyau construit pour Windows, sous wine"
 "$root/scripts/test-windows.sh"
 echo "== Mesures"
 (cd "$root/build/bench" && ./copier_bench && ./archive_list_bench)
+"$root/bench/startup.sh" "$root/build"
 if [ "${1:-}" != "--quick" ]; then
     echo "== Construction avec AddressSanitizer et UndefinedBehaviorSanitizer"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"

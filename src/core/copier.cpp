@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <random>
+#include <system_error>
 
 namespace core {
 namespace {
@@ -17,6 +20,8 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr std::string_view kTemporaryPrefix = ".~copie-";
 constexpr std::string_view kTemporaryExtension = ".tmp";
 constexpr std::size_t kTemporaryDigits = 8;
+// How long the window may wait between two turns while the copy goes to the disk.
+constexpr std::chrono::milliseconds kFlushTurn{1};
 
 // Creates a new file of a name of its own in the target's folder. Its extension is not a
 // number, so no listing takes it for a savegame.
@@ -59,6 +64,23 @@ int CopyBlocks(FileSystem& fs, FileHandle in, FileHandle out) {
     }
 }
 
+// Puts the copy on the disk. That takes as long as the disk needs for every byte not yet
+// written back, well over a second for a large file, so the flush runs on a thread of its own
+// while this one keeps yielding to the window. The commands that touch files are held back
+// meanwhile (CopyRun); the file is closed only once the flush has ended.
+int FlushWhileYielding(FileSystem& fs, FileHandle out) {
+    std::future<int> flush;
+    try {
+        flush = std::async(std::launch::async, [&fs, out] { return fs.Flush(out); });
+    } catch (const std::system_error&) {
+        return fs.Flush(out); // no thread to be had: the window waits
+    }
+    while (flush.wait_for(kFlushTurn) != std::future_status::ready) {
+        Yield();
+    }
+    return flush.get();
+}
+
 } // namespace
 
 int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes) {
@@ -79,7 +101,7 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
     }
     int error = CopyBlocks(fs, in, out);
     if (error == 0) {
-        error = fs.Flush(out);
+        error = FlushWhileYielding(fs, out);
     }
     if (const int closeError = fs.Close(out); error == 0) {
         error = closeError;

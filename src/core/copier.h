@@ -9,9 +9,10 @@ namespace core {
 inline constexpr std::size_t kCopyBlockSize = 8192;
 
 // Copies `source` byte for byte to `target` in blocks, yielding to the window before each
-// block, and gives the finished copy the attribute bits `attributes` (0: an ordinary file,
-// writable by its owner). The copy is written beside the target and moved over it only once
-// complete and on the disk, so a failure leaves the old target as it was and nothing else.
+// block and while the copy goes to the disk, and gives the finished copy the attribute bits
+// `attributes` (0: an ordinary file, writable by its owner). The copy is written beside the
+// target and moved over it only once complete and on the disk, so a failure leaves the old
+// target as it was and nothing else.
 // Returns 0, also when the source cannot be opened (then Program.CopyErrorFlag is set and the
 // target untouched), or the error number of the failure.
 int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes);

@@ -8,12 +8,16 @@
 #include "windows/tform4.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // The program's pictures are its own and the toolkit's stock ones: no desktop icon theme
+    // is read for them. Reading one was the largest single cost of creating the windows.
+    QIcon::setThemeSearchPaths({QStringLiteral(":/no-icon-theme")});
     toolkit::SetApplicationTitle(QString::fromUtf16(keldrun::ProgramTitle));
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),

@@ -19,11 +19,14 @@ void SetPrintResponder(PrintResponder responder) {
     Responder() = std::move(responder);
 }
 
-PrintDialog::PrintDialog() : printer_(std::make_unique<QPrinter>()) {}
+PrintDialog::PrintDialog() = default;
 
 PrintDialog::~PrintDialog() = default;
 
 bool PrintDialog::execute() {
+    if (!printer_) {
+        printer_ = std::make_unique<QPrinter>();
+    }
     if (Responder()) {
         return Responder()(*printer_);
     }

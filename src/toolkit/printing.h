@@ -15,6 +15,9 @@ namespace toolkit {
 using PrintResponder = std::function<bool(QPrinter&)>;
 void SetPrintResponder(PrintResponder responder);
 
+// The printer is made when the user first asks to print, not before: making one loads the
+// print system and reaches the print server, which a start-up should not wait for. It is kept
+// afterwards, with the choices made in the dialog.
 class PrintDialog {
 public:
     PrintDialog();
@@ -23,7 +26,9 @@ public:
     // Shows the dialog with only the page-range and selection choices; true when the user
     // confirmed it. The range chosen is not used by the program.
     bool execute();
+    // The printer chosen; only once execute() has run.
     QPrinter& printer() { return *printer_; }
+    bool hasPrinter() const { return printer_ != nullptr; }
 
 private:
     std::unique_ptr<QPrinter> printer_;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 
@@ -60,6 +61,16 @@ protected:
         EXPECT_EQ(opened, closed);
     }
 
+    // Counts the reads; they are made on the copier's own thread.
+    struct ReadCounter final : ForwardingFileSystem {
+        ReadCounter() : ForwardingFileSystem(PlatformFileSystem()) {}
+        Transfer Read(FileHandle f, void* b, std::size_t n) override {
+            ++reads;
+            return inner_.Read(f, b, n);
+        }
+        int reads = 0;
+    };
+
     TempFolder dir;
     int yields = 0;
 };
@@ -80,12 +91,20 @@ TEST_F(CopierTest, CopiesInBlocksWithAYieldBeforeEach) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.size);
         dir.write("savegame.4", Bytes(c.size));
-        FaultyFileSystem fs;
+        ReadCounter counter;
+        FaultyFileSystem fs(counter);
         ScopedFileSystem installed(fs);
-        yields = 0;
+        // The reads done at each yield: one yield before every block, and then only the
+        // turns of the window while the copy goes to the disk.
+        std::vector<int> readsAtYield;
+        SetYieldHook([&] { readsAtYield.push_back(counter.reads); });
         EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
         EXPECT_EQ(fs.Moved(FsOperation::Read), c.reads);
-        EXPECT_EQ(yields, static_cast<int>(c.reads.size()));
+        const int blocks = static_cast<int>(c.reads.size());
+        ASSERT_GE(readsAtYield.size(), c.reads.size());
+        for (int i = 0; i < static_cast<int>(readsAtYield.size()); ++i) {
+            EXPECT_EQ(readsAtYield[i], std::min(i, blocks));
+        }
         EXPECT_TRUE(Contents("Ville.007") == Bytes(c.size));
         ExpectAllClosed(fs);
         std::filesystem::remove(dir.path() / "Ville.007");

@@ -120,11 +120,13 @@ private Q_SLOTS:
         answerDialog(true);
         form().Imprimer1->trigger();
         QCOMPARE(dialogs_, 0);
+        QVERIFY(!form().PrintDialog1.hasPrinter()); // no printer made before it is needed
         archive("Le pont.012");
         form().FileListBox2.reread();
         answerDialog(false);
         form().Imprimer1->trigger();
         QCOMPARE(dialogs_, 1);
+        QVERIFY(form().PrintDialog1.hasPrinter());
         QVERIFY(!std::filesystem::exists(pdf_));
         QVERIFY(messages_.isEmpty());
     }

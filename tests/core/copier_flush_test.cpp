@@ -1,0 +1,97 @@
+// Putting the copy on the disk: the window keeps turning while it goes there, and the target
+// is replaced only once it is there.
+#include "core/copier.h"
+#include "core/fs_faults.h"
+#include "core/hooks.h"
+#include "core/program_state.h"
+
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+using namespace core;
+
+namespace {
+
+// A flush that ends only once the window has turned while it ran. Should the window never
+// turn, it gives up after a long while and says so.
+class FlushAwaitingTheWindow final : public ForwardingFileSystem {
+public:
+    FlushAwaitingTheWindow() : ForwardingFileSystem(PlatformFileSystem()) {}
+
+    int Flush(FileHandle file) override {
+        std::unique_lock lock(mutex_);
+        flushing_ = true;
+        turnedMeanwhile_ =
+            turned_.wait_for(lock, std::chrono::seconds(10), [this] { return turns_ > 0; });
+        flushing_ = false;
+        lock.unlock();
+        return inner_.Flush(file);
+    }
+    // A turn of the window: what the yield hook does.
+    void Turn() {
+        const std::lock_guard lock(mutex_);
+        if (flushing_) {
+            ++turns_;
+            turned_.notify_all();
+        }
+    }
+    bool TurnedMeanwhile() {
+        const std::lock_guard lock(mutex_);
+        return turnedMeanwhile_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable turned_;
+    bool flushing_ = false;
+    int turns_ = 0;
+    bool turnedMeanwhile_ = false;
+};
+
+std::size_t IndexOf(const std::vector<FsCall>& calls, FsOperation operation) {
+    return static_cast<std::size_t>(
+        std::find_if(calls.begin(), calls.end(),
+                     [&](const FsCall& call) { return call.operation == operation; }) -
+        calls.begin());
+}
+
+} // namespace
+
+TEST(CopierFlushTest, TheWindowTurnsWhileTheCopyGoesToTheDiskAndOnlyThenReplacesTheTarget) {
+    Program = {};
+    TempFolder dir;
+    dir.write("savegame.4", std::string(100000, 'n'));
+    dir.write("Ville.007", "ancien");
+    FlushAwaitingTheWindow awaiting;
+    FaultyFileSystem fs(awaiting);
+    ScopedFileSystem installed(fs);
+    SetYieldHook([&] { awaiting.Turn(); });
+
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
+    SetYieldHook(nullptr);
+
+    EXPECT_TRUE(awaiting.TurnedMeanwhile());
+    // The flush of the temporary copy ended before the copy was closed and moved over the
+    // target.
+    const auto& calls = fs.Calls();
+    const std::size_t flush = IndexOf(calls, FsOperation::Flush);
+    const std::size_t replace = IndexOf(calls, FsOperation::Replace);
+    ASSERT_LT(replace, calls.size());
+    ASSERT_LT(flush, replace);
+    EXPECT_EQ(calls[flush].error, 0);
+    EXPECT_EQ(calls[flush].path, calls[replace].path);
+    const auto closed = std::find_if(
+        calls.begin() + static_cast<std::ptrdiff_t>(flush), calls.end(), [&](const FsCall& call) {
+            return call.operation == FsOperation::Close && call.path == calls[flush].path;
+        });
+    EXPECT_LT(closed - calls.begin(), static_cast<std::ptrdiff_t>(replace));
+    std::ifstream copy(dir.path() / "Ville.007", std::ios::binary);
+    EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(copy), {}) == std::string(100000, 'n'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}

@@ -33,6 +33,16 @@ struct Transfer {
     int error = 0;
 };
 
+// What tells one state of a file from another without reading it: a file written or replaced
+// since has another size, time or identity.
+struct FileStamp {
+    std::int64_t size = 0;
+    std::int64_t modified = 0; // in the platform's own unit
+    std::uint64_t volume = 0;
+    std::uint64_t identity = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
 // File attribute bits as the game's platform numbers them. Linux knows only read-only (no
 // write permission); the others are ignored there.
 inline constexpr unsigned kAttributeReadOnly = 0x01;
@@ -64,6 +74,13 @@ public:
     // case, in the case it has on disk; empty when there is none. A folder copied from another
     // system may hold "archives" for "Archives", or "SAVEGAME.0" beside "savegame.0".
     virtual std::vector<std::string> CaseVariants(const std::string& path) = 0;
+    // 0 with the stamp of an ordinary file, or the error number.
+    virtual int Stamp(const std::string& path, FileStamp& stamp) = 0;
+    // Gives an existing file a second name, a new one, on the same volume; both names then
+    // show one file.
+    virtual int HardLink(const std::string& existing, const std::string& link) = 0;
+    // Removes an empty folder.
+    virtual int DeleteFolder(const std::string& path) = 0;
     // Bytes available to the user on the volume holding `path`; -1 when it cannot be queried.
     virtual std::int64_t FreeBytes(const std::string& path) = 0;
 

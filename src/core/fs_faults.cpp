@@ -60,6 +60,19 @@ std::string FaultyFileSystem::PathOf(FileHandle file) const {
     return it == paths_.end() ? std::string{} : it->second;
 }
 
+// A link is made under the path of its new name: that is where the disk fills.
+int FaultyFileSystem::HardLink(const std::string& existing, const std::string& link) {
+    const Fault* fault = Strike(FsOperation::HardLink, link);
+    return Record(FsOperation::HardLink, link,
+                  fault ? fault->error : inner_.HardLink(existing, link));
+}
+
+int FaultyFileSystem::DeleteFolder(const std::string& path) {
+    const Fault* fault = Strike(FsOperation::DeleteFolder, path);
+    return Record(FsOperation::DeleteFolder, path,
+                  fault ? fault->error : inner_.DeleteFolder(path));
+}
+
 int FaultyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle& file) {
     file = kNoFile;
     if (const Fault* fault = Strike(FsOperation::Open, path)) {

@@ -20,6 +20,11 @@ public:
     std::vector<std::string> CaseVariants(const std::string& p) override {
         return inner_.CaseVariants(p);
     }
+    int Stamp(const std::string& p, FileStamp& s) override { return inner_.Stamp(p, s); }
+    int HardLink(const std::string& e, const std::string& l) override {
+        return inner_.HardLink(e, l);
+    }
+    int DeleteFolder(const std::string& p) override { return inner_.DeleteFolder(p); }
     std::int64_t FreeBytes(const std::string& p) override { return inner_.FreeBytes(p); }
     int Open(const std::string& p, OpenMode m, FileHandle& f) override {
         return inner_.Open(p, m, f);
@@ -52,6 +57,8 @@ protected:
 };
 
 enum class FsOperation {
+    HardLink,
+    DeleteFolder,
     Open,
     CreateNew,
     Read,
@@ -111,6 +118,9 @@ public:
     // Files opened or created through this file system and not closed yet.
     std::size_t OpenFiles() const { return paths_.size(); }
     std::vector<std::size_t> Moved(FsOperation operation) const;
+
+    int HardLink(const std::string& existing, const std::string& link) override;
+    int DeleteFolder(const std::string& path) override;
 
     int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
     int CreateNew(const std::string& path, FileHandle& file) override;

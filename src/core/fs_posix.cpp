@@ -217,6 +217,41 @@ public:
         return variants;
     }
 
+    int Stamp(const std::string& path, FileStamp& stamp) override {
+        std::string native;
+        struct stat st {};
+        if (const int error = StatusOf(path, native, st); error != 0) {
+            return error;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            return S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        }
+        stamp.size = st.st_size;
+        stamp.modified =
+            static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+        stamp.volume = st.st_dev;
+        stamp.identity = st.st_ino;
+        return 0;
+    }
+
+    int HardLink(const std::string& existing, const std::string& link) override {
+        const auto source = OnDisk(existing);
+        const auto target = NativePath(link);
+        if (!source || !target) {
+            return EINVAL;
+        }
+        const std::string resolved = ResolveFolder(*target);
+        if (!VariantsOfResolved(resolved).empty()) {
+            return EEXIST;
+        }
+        return ErrorOf(::link(source->c_str(), resolved.c_str()));
+    }
+
+    int DeleteFolder(const std::string& path) override {
+        const auto native = OnDisk(path);
+        return native ? ErrorOf(::rmdir(native->c_str())) : EINVAL;
+    }
+
     FolderListing ListFiles(const std::string& folder) override {
         FolderListing listing;
         const auto native = NativePath(folder);

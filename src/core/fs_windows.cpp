@@ -91,6 +91,48 @@ public:
         return variants;
     }
 
+    int Stamp(const std::string& path, FileStamp& stamp) override {
+        if (Refused(path)) {
+            return kInvalidNameError;
+        }
+        const HANDLE file =
+            ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return LastError();
+        }
+        BY_HANDLE_FILE_INFORMATION info{};
+        const int error = ErrorOf(::GetFileInformationByHandle(file, &info));
+        ::CloseHandle(file);
+        if (error != 0) {
+            return error;
+        }
+        if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+            return ERROR_ACCESS_DENIED;
+        }
+        const auto wide = [](DWORD high, DWORD low) {
+            return (static_cast<std::uint64_t>(high) << 32) | low;
+        };
+        stamp.size = static_cast<std::int64_t>(wide(info.nFileSizeHigh, info.nFileSizeLow));
+        stamp.modified = static_cast<std::int64_t>(
+            wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
+        stamp.volume = info.dwVolumeSerialNumber;
+        stamp.identity = wide(info.nFileIndexHigh, info.nFileIndexLow);
+        return 0;
+    }
+
+    int HardLink(const std::string& existing, const std::string& link) override {
+        if (Refused(existing) || Refused(link)) {
+            return kInvalidNameError;
+        }
+        const int error = ErrorOf(::CreateHardLinkA(link.c_str(), existing.c_str(), nullptr));
+        return error == ERROR_ALREADY_EXISTS ? kFileExistsError : error;
+    }
+
+    int DeleteFolder(const std::string& path) override {
+        return Refused(path) ? kInvalidNameError : ErrorOf(::RemoveDirectoryA(path.c_str()));
+    }
+
     int CreateFolder(const std::string& path) override {
         return Refused(path) ? kInvalidNameError
                              : ErrorOf(::CreateDirectoryA(path.c_str(), nullptr));

@@ -1,6 +1,7 @@
 #pragma once
 // The main window: savegames on the left, archives on the right.
 #include "toolkit/directory_listing.h"
+#include "toolkit/message_box.h"
 #include "toolkit/printing.h"
 #include "toolkit/string_grid.h"
 
@@ -20,6 +21,10 @@ class QWidget;
 
 namespace toolkit {
 class ActivationNotifier;
+}
+
+namespace core {
+class UndoRecording;
 }
 
 namespace keldrun {
@@ -66,6 +71,7 @@ public:
     void BtExporterClick();
     void BtIndexerClick();
     void Imprimer1Click();
+    void Annuler1Click();
 
     // Controls, named as in the layout.
     QWidget* Panel1;
@@ -102,6 +108,7 @@ public:
     toolkit::DirectoryListing FileListBox2;
     QMenu* Fichier1;
     QAction* Imprimer1;
+    QAction* Annuler1;
     QAction* Quitter1;
     QAction* Aide1;
     QAction* EffacerSelections1;
@@ -127,20 +134,26 @@ private:
     void connectGrid(toolkit::StringGrid& grid, DrawHandler draw, MouseUpHandler mouseUp);
     void connectSavegamePanel();
     void showArchiveSelection(int count);
-    // One error box: `heading`, then the files that failed, one per line.
-    void reportFailedFiles(const QString& heading, const std::vector<std::string>& names);
+    // One box of `kind` (an error unless said): `heading`, then the files, one per line.
+    void reportFailedFiles(const QString& heading, const std::vector<std::string>& names,
+                           toolkit::MessageKind kind = toolkit::MessageKind::Error);
     void connectArchivePanel();
     // The two ways of renumbering; each stops at the first archive left as it was.
-    void renumberByHand();
-    void renumberInListOrder();
+    void renumberByHand(core::UndoRecording& recording);
+    void renumberInListOrder(core::UndoRecording& recording);
     // The file of every archive row, in row order.
     std::vector<std::string> archiveFiles() const;
     // Renumbers the archive of a row; false when it was left as it was.
-    bool renumberRow(int row, const std::string& fileName, std::int64_t number);
+    bool renumberRow(core::UndoRecording& recording, int row, const std::string& fileName,
+                     std::int64_t number);
     void refreshAfterReindexing();
     // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
     void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,
                   bool selected, QPainter& painter) const;
+    // The undo item names the command that the record takes back.
+    void showUndo();
+    // Ends the record of a command that changed files.
+    void finishRecording(core::UndoRecording& recording);
     void buildLayout();
     void buildMenus();
     void alignPanels();

@@ -4,6 +4,7 @@
 
 #include "core/copier.h"
 #include "core/names.h"
+#include "core/undo.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
@@ -138,10 +139,14 @@ void TForm1::BtExporterClick() {
         }
     }
     std::vector<std::string> failed;
+    core::UndoRecording recording(core::UndoCommand::Export);
     {
         const core::CopyRun run;
         for (std::size_t slot = 0; slot < sources.size(); ++slot) {
             const std::string target = core::SavegameFileName(static_cast<int>(slot));
+            if (!recording.BeforeWrite(core::UndoPlace::GameFolder, target)) {
+                break;
+            }
             Program.CopyErrorFlag = false;
             const int error = core::CopyFileBlocks(Program.ArchiveFolder + sources[slot],
                                                    Program.ProgramFolder + target, 0);
@@ -151,6 +156,7 @@ void TForm1::BtExporterClick() {
             }
         }
     }
+    finishRecording(recording);
     reportFailedFiles(u"Impossible d'exporter :"_s, failed);
     FileListBox1.reread();
     StringGrid1->setCurrentRow(1);
@@ -158,7 +164,8 @@ void TForm1::BtExporterClick() {
     StringGrid1->setFocus();
 }
 
-void TForm1::reportFailedFiles(const QString& heading, const std::vector<std::string>& names) {
+void TForm1::reportFailedFiles(const QString& heading, const std::vector<std::string>& names,
+                               toolkit::MessageKind kind) {
     if (names.empty()) {
         return;
     }
@@ -166,7 +173,7 @@ void TForm1::reportFailedFiles(const QString& heading, const std::vector<std::st
     for (const auto& name : names) {
         text += u"\r\n"_s + toolkit::ToQ(name);
     }
-    toolkit::ShowMessage(toolkit::MessageKind::Error, text,
+    toolkit::ShowMessage(kind, text,
                          static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
 }
 

@@ -139,6 +139,9 @@ void TForm1::buildLayout() {
 void TForm1::buildMenus() {
     Fichier1 = menuBar()->addMenu(u"Fichier"_s);
     Imprimer1 = Fichier1->addAction(u"Imprimer archives"_s);
+    Annuler1 = Fichier1->addAction(u"Annuler"_s);
+    Annuler1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    Annuler1->setEnabled(false);
     Quitter1 = Fichier1->addAction(u"Quitter"_s);
     Aide1 = menuBar()->addAction(u"Aide"_s);
     EffacerSelections1 = menuBar()->addAction(u"Effacer les sélections"_s);
@@ -156,6 +159,7 @@ void TForm1::buildMenus() {
 
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::Guarded([this] { BitBtn1Click(); }));
     connect(Imprimer1, &QAction::triggered, this, toolkit::Guarded([this] { Imprimer1Click(); }));
+    connect(Annuler1, &QAction::triggered, this, toolkit::Guarded([this] { Annuler1Click(); }));
     connect(Quitter1, &QAction::triggered, this, toolkit::Guarded([this] { Quitter1Click(); }));
     connect(Aide1, &QAction::triggered, this, toolkit::Guarded([this] { Aide1Click(); }));
     connect(APropos1, &QAction::triggered, this, toolkit::Guarded([this] { APropos1Click(); }));

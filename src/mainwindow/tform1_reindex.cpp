@@ -6,6 +6,7 @@
 #include "core/header.h"
 #include "core/names.h"
 #include "core/numbers.h"
+#include "core/undo.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
@@ -38,15 +39,17 @@ void TForm1::BtIndexerClick() {
     }
     // A number out of range, or an index too large to be a number, stops the renumbering
     // before its archive is touched; the folders are shown as they now are all the same.
+    core::UndoRecording recording(core::UndoCommand::Reindexing);
     try {
         if (way == toolkit::MessageResult::Yes) {
-            renumberByHand();
+            renumberByHand(recording);
         } else if (way == toolkit::MessageResult::No) {
-            renumberInListOrder();
+            renumberInListOrder(recording);
         }
     } catch (const core::AppError& error) {
         toolkit::ReportError(error);
     }
+    finishRecording(recording);
     refreshAfterReindexing();
 }
 
@@ -70,9 +73,14 @@ std::vector<std::string> TForm1::archiveFiles() const {
     return files;
 }
 
-bool TForm1::renumberRow(int row, const std::string& fileName, std::int64_t number) {
-    const std::string text =
-        core::RenumberArchive(Program.ArchiveFolder + fileName, core::ToSaveNumber(number));
+bool TForm1::renumberRow(core::UndoRecording& recording, int row, const std::string& fileName,
+                         std::int64_t number) {
+    const std::uint16_t saveNumber = core::ToSaveNumber(number);
+    if (!recording.BeforeRenumber(
+            fileName, core::WithExtension(fileName, core::SaveNumberText(saveNumber)))) {
+        return false;
+    }
+    const std::string text = core::RenumberArchive(Program.ArchiveFolder + fileName, saveNumber);
     if (text.empty()) {
         return false;
     }
@@ -85,7 +93,7 @@ bool TForm1::renumberRow(int row, const std::string& fileName, std::int64_t numb
     return true;
 }
 
-void TForm1::renumberByHand() {
+void TForm1::renumberByHand(core::UndoRecording& recording) {
     const auto files = archiveFiles();
     std::vector<bool> archives;
     for (const auto& fileName : files) {
@@ -107,20 +115,20 @@ void TForm1::renumberByHand() {
         if (const std::string& text = grid.cell(0, row); core::IsIndexText(text)) {
             index = core::ToInt32(text);
         }
-        if (!renumberRow(row, fileName, index)) {
+        if (!renumberRow(recording, row, fileName, index)) {
             return;
         }
         index = static_cast<std::int32_t>(core::ToSaveNumber(index)) + 1;
     }
 }
 
-void TForm1::renumberInListOrder() {
+void TForm1::renumberInListOrder(core::UndoRecording& recording) {
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     const auto files = archiveFiles();
     std::int64_t number = 0; // no number is spent on a file that is no archive
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
         const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
-        if (IsRenumberable(fileName) && !renumberRow(row, fileName, ++number)) {
+        if (IsRenumberable(fileName) && !renumberRow(recording, row, fileName, ++number)) {
             return;
         }
     }

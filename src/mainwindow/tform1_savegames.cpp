@@ -6,6 +6,7 @@
 #include "core/fs.h"
 #include "core/header.h"
 #include "core/names.h"
+#include "core/undo.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
@@ -146,6 +147,7 @@ void TForm1::ArchiveSelectedSaves() {
         }
     }
     const core::CopyRun run;
+    core::UndoRecording recording(core::UndoCommand::Archiving);
     for (const auto& save : marked) {
         const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
         // No number: the header could not be read. A scene name that is not a plain file
@@ -170,10 +172,14 @@ void TForm1::ArchiveSelectedSaves() {
                                  kYesNo) != toolkit::MessageResult::Yes) {
             continue;
         }
+        if (!recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName)) {
+            break;
+        }
         if (core::CopyFileBlocks(source, target, 0) != 0) {
             Program.CopyErrorFlag = true;
         }
     }
+    finishRecording(recording);
     ShowFreeSpace();
 }
 
@@ -185,15 +191,20 @@ void TForm1::SupprimerClick() {
         return;
     }
     std::vector<std::string> kept;
+    core::UndoRecording recording(core::UndoCommand::Deletion);
     for (int row = 1; row <= kSaveRows; ++row) {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
             const std::string& name = StringGrid1->cell(1, row);
+            if (!recording.BeforeDelete(core::UndoPlace::GameFolder, name)) {
+                break;
+            }
             if (core::Fs().Delete(Program.ProgramFolder + name) != 0) {
                 kept.push_back(name);
             }
             StringGrid1->setCell(0, row, {});
         }
     }
+    finishRecording(recording);
     reportFailedFiles(u"Impossible de supprimer :"_s, kept);
     FileListBox1.reread();
     Supprimer->setEnabled(false);

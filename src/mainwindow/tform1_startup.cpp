@@ -6,6 +6,7 @@
 #include "core/fs.h"
 #include "core/hooks.h"
 #include "core/names.h"
+#include "core/undo.h"
 #include "program_state.h"
 #include "toolkit/activation.h"
 #include "toolkit/error_report.h"
@@ -75,6 +76,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     FileListBox1.setFolder(Program.ProgramFolder);
     FileListBox2.setFolder(Program.ArchiveFolder);
     Program.ArchiveFolder += core::kSeparator;
+    core::CompleteUndoRecord();
     StringGrid1->setCell(0, 0, " S");
     StringGrid1->setCell(1, 0, " Fichier");
     StringGrid1->setCell(2, 0, "       Description de la sc\xE8ne");
@@ -82,6 +84,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     StringGrid2->setCell(1, 0, "       Description de la sc\xE8ne");
     Program.SelectedArchiveCount = 0;
     ShowFreeSpace();
+    showUndo();
 }
 
 void TForm1::showEvent(QShowEvent* event) {

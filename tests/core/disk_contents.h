@@ -1,5 +1,7 @@
 #pragma once
 // What a test reads back from the disk: a file's bytes, a folder's names.
+#include "core/undo.h"
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,10 +13,13 @@ inline std::string Contents(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// The names in a folder, but for the folder of the undo record, which is the program's own.
 inline std::set<std::string> NamesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        names.insert(entry.path().filename().string());
+        if (!(entry.is_directory() && entry.path().filename() == core::kUndoFolderName)) {
+            names.insert(entry.path().filename().string());
+        }
     }
     return names;
 }

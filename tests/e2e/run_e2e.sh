@@ -137,7 +137,7 @@ else
         fail "savegame.0 n'est pas archivé à l'identique"
     cmp -s "$demo/savegame.1" "$demo/Archives/La crypte des rois.012" ||
         fail "savegame.1 n'est pas archivé à l'identique"
-    count="$(find "$demo/Archives" -type f | wc -l)"
+    count="$(find "$demo/Archives" -maxdepth 1 -type f | wc -l)"
     [ "$count" -eq 6 ] || fail "$count fichiers dans Archives au lieu de 6"
 
     # Rows 1 and 2 of the archive list (001 Le village, 003 Le pont de Keldrun) exported as
@@ -364,5 +364,36 @@ keyboard_reindexing() {
 }
 keyboard_reindexing
 
-[ "$failures" -eq 0 ] && echo "e2e: 6 scénarios réussis; captures dans $artefacts"
+# 7. An export over a savegame that was never archived, then Ctrl+Z: the savegame is back
+# byte for byte.
+undo="$work/annulation"
+"$generator" "$undo" >/dev/null
+cp "$undo/savegame.0" "$work/jamais-archivee"
+cp "$program" "$undo/keldrun-archive"
+"$undo/keldrun-archive" &
+pid=$!
+wid="$(wait_window '^KELDRUN ARCHIVE')"
+if [ -z "$wid" ]; then
+    fail "la fenêtre principale ne s'ouvre pas pour l'annulation"
+else
+    sleep 0.5
+    # Row 1 of the archive list, 001 Le village, exported over savegame.0.
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
+    xdotool mousemove --window "$wid" 464 270 click 1
+    wait_until 5 cmp -s "$undo/Archives/Le village.001" "$undo/savegame.0" ||
+        fail "Le village.001 n'a pas été exporté avant l'annulation"
+    sleep 0.5
+    xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+z
+    wait_until 5 cmp -s "$work/jamais-archivee" "$undo/savegame.0" ||
+        fail "Ctrl+Z n'a pas rendu savegame.0 à l'identique"
+    sleep 0.5
+    import -window root "$artefacts/export-annule.png"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+fi
+wait_exit "$pid" alt+F4 "$wid"
+code=$?
+[ "$code" -eq 0 ] || fail "fin du programme avec le code $code après l'annulation"
+
+[ "$failures" -eq 0 ] && echo "e2e: 7 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

@@ -13,12 +13,6 @@ namespace {
 using Header = std::array<unsigned char, kHeaderSize>;
 using SaveNumberBytes = std::array<unsigned char, 2>;
 
-void ShowOpenFailure(int error, const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                std::to_string(error) + "  Erreur d'ouverture du fichier " + path,
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
 void ShowModifyFailure(const std::string& path) {
     ShowMessage(MessageKind::Error,
                 "Impossible de modifier le fichier <" + std::string(FileNamePart(path)) +
@@ -95,6 +89,12 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
 
 } // namespace
 
+void ReportOpenFailure(int error, const std::string& path) {
+    ShowMessage(MessageKind::Error,
+                std::to_string(error) + "  Erreur d'ouverture du fichier " + path,
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
 char FoldDosAccent(char byte) {
     switch (static_cast<unsigned char>(byte)) {
     case 0x82:
@@ -148,7 +148,7 @@ void ReadSaveHeader(const std::string& path, std::string& description, std::stri
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
     if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
-        ShowOpenFailure(error, path);
+        ReportOpenFailure(error, path);
         return;
     }
     FileGuard guard(fs, file);
@@ -163,7 +163,7 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
     if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
-        ShowOpenFailure(error, path);
+        ReportOpenFailure(error, path);
         return {};
     }
     FileGuard guard(fs, file);

@@ -30,6 +30,9 @@ void ReadSaveHeader(const std::string& path, std::string& description, std::stri
 // but a header that is too short is reported to the user.
 std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber);
 
+// The message of a savegame or archive that does not open: the error number, then the path.
+void ReportOpenFailure(int error, const std::string& path);
+
 // True when the file at `path` opens and is shorter than a header, so it is no savegame and
 // no archive. A file that does not open is not judged here: its users say why.
 bool LacksSaveHeader(const std::string& path);

@@ -366,10 +366,16 @@ bool ResistsChange(const std::string& path) {
 
 using SaveNumberBytes = std::array<unsigned char, 2>;
 
-std::optional<SaveNumberBytes> ReadSaveNumberBytes(const std::string& path) {
+// The save number bytes of an archive; nothing when they cannot be read, and then `openError`
+// tells whether the archive did not even open.
+std::optional<SaveNumberBytes> ReadSaveNumberBytes(const std::string& path,
+                                                   int* openError = nullptr) {
     FileSystem& fs = Fs();
     FileHandle file = core::kNoFile;
-    if (fs.Open(path, OpenMode::Read, file) != 0) {
+    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
+        if (openError != nullptr) {
+            *openError = error;
+        }
         return std::nullopt;
     }
     FileGuard guard(fs, file);
@@ -573,10 +579,18 @@ bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& n
         return false;
     }
     // Renumbering writes into the archive itself: a second name would see the write, so only
-    // its two bytes are kept. Bytes that do not read are not renumbered either.
-    const auto bytes = ReadSaveNumberBytes(Program.ArchiveFolder + name);
+    // its two bytes are kept. Bytes that cannot be read now cannot be put back later: the
+    // archive is left as it is.
+    int openError = 0;
+    const auto bytes = ReadSaveNumberBytes(Program.ArchiveFolder + name, &openError);
+    if (!bytes && openError != 0) {
+        // Vanished or locked: said as the renumbering itself says it, and the loop stops.
+        ReportOpenFailure(openError, Program.ArchiveFolder + name);
+        refused_ = true;
+        return false;
+    }
     if (!bytes) {
-        return true;
+        return Refuse(name);
     }
     if (!Begin(name)) {
         return false;

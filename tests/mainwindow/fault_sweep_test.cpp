@@ -1,7 +1,7 @@
 // Each command that changes files, run through the main window again and again with a fault at
 // every file operation it makes, then with two faults at every pair of them. After each run
 // every file is old or new, under its own name; nothing stray is left; every file is closed;
-// and a command that did not do all it was asked says so.
+// a command that did not do all it was asked says so; and taking it back restores every file.
 #include "core/fs_faults.h"
 #include "core/names.h"
 #include "disk_contents.h"
@@ -24,15 +24,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// Every ordinary file below the game folder, by its path relative to it.
+// The user's files: every ordinary file of the game folder and of its archive folder, by its
+// path relative to the game folder. The undo record's own folder is not the user's.
 using Snapshot = std::map<std::string, std::string>;
 
 Snapshot Take(const std::filesystem::path& game) {
     Snapshot files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(game)) {
-        if (entry.is_regular_file()) {
-            files[std::filesystem::relative(entry.path(), game).generic_string()] =
-                Contents(entry.path());
+    for (const auto* folder : {"", "Archives"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(game / folder)) {
+            if (entry.is_regular_file()) {
+                files[std::filesystem::relative(entry.path(), game).generic_string()] =
+                    Contents(entry.path());
+            }
         }
     }
     return files;
@@ -141,6 +144,7 @@ class FaultSweepTest : public WindowTest {
         std::vector<core::FsCall> calls;
         qsizetype messages = 0;
         std::size_t openFiles = 0;
+        std::optional<Snapshot> undone; // the files after the command was taken back
     };
 
     // One run of a command on freshly laid folders, with these faults injected. The program
@@ -176,6 +180,12 @@ class FaultSweepTest : public WindowTest {
         outcome.calls = fs.Calls();
         outcome.openFiles = fs.OpenFiles();
         outcome.files = Take(game_->path());
+        // Whatever the command did before its fault, the undo takes it back.
+        if (form().Annuler1->isEnabled()) {
+            answers_.clear();
+            form().Annuler1->trigger();
+            outcome.undone = Take(game_->path());
+        }
         return outcome;
     }
 
@@ -223,6 +233,9 @@ class FaultSweepTest : public WindowTest {
         if (!allNew && run.messages <= clean.messages) {
             return QStringLiteral("un échec n'a pas été dit");
         }
+        if (run.undone && *run.undone != old) {
+            return QStringLiteral("l'annulation ne rend pas les dossiers d'avant");
+        }
         return {};
     }
 
@@ -234,6 +247,12 @@ class FaultSweepTest : public WindowTest {
             const Outcome clean = runOnce(command, {}, &old);
             QVERIFY2(clean.files != old, command.name);
             const auto targets = TargetsOf(clean.calls);
+            if (std::getenv("KELDRUN_SWEEP_TRACE") != nullptr) {
+                for (std::size_t i = 0; i < clean.calls.size(); ++i) {
+                    qInfo("%zu: %d %s", i, static_cast<int>(clean.calls[i].operation),
+                          clean.calls[i].path.c_str());
+                }
+            }
             int runs = 0;
             const auto check = [&](const std::vector<core::Fault>& faults, const QString& what) {
                 ++runs;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archive list with 10,000 archives: a rebuild of the main window's list against reading
 // and sorting the same folder alone, and the program's peak memory against an empty folder.
 #include "core/names.h"

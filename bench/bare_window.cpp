@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline of the start-up measure: an empty Qt main window of the program's size.
 #include <QApplication>
 #include <QMainWindow>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The copier against a plain loop of the same block size that also puts its copy on the disk,
 // on a 64 MiB file; reading the headers of a full game folder; and the longest stillness of the
 // main window while it archives a 1 GiB savegame with its own command.

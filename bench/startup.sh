@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of the program in a demo game folder against a bare Qt window, both timed from
 # outside up to their window mapped, on a private X display with a window manager and, as on
 # a desktop, a print server (a private one, when cupsd is installed).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up as the user waits for it: from the start of a process to its main window mapped on
 // the screen, with the process's peak memory at that moment; the program and a bare Qt window
 // are started in turn, and the medians compared. Runs on an X display with a window manager

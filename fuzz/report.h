@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // How a fuzz target ends on a broken property: the description, then an abort, which libFuzzer
 // takes for a crash and keeps the input.

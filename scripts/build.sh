@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program, the tests and the benchmarks. Usage: build.sh [--sanitize]
 # Prints the build folder on its last line.
 set -euo pipefail

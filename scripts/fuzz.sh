@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the fuzz targets of the core with clang and runs each for SECONDS (default 60) on a
 # working copy of its seed corpus. An input that breaks a property or crashes is kept in
 # fuzz/regressions/<target>/, where the core tests replay it; the script then fails.

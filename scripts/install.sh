@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs the program into a game folder and gives it a place in the desktop's menu.
 # Usage: install.sh GAME_FOLDER            builds, installs, writes the menu entry and icons
 #        install.sh --uninstall GAME_FOLDER removes exactly what the install wrote

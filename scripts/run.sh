@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the program and opens it in a demo game folder (demo/ at the top of the checkout),
 # made of generated savegames and archives and a stand-in for the game.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Cross-builds the core and its tests for 64-bit Windows and runs them under wine, so the
 # Windows file access is built and tried on every change.
 set -euo pipefail

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds and runs every test: a plain build, the fuzz targets of the core for a minute each, then
 # a build under AddressSanitizer and UndefinedBehaviorSanitizer.
 # Usage: test.sh [--quick]   (--quick: without the sanitizer build)

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command on a private X server with a window manager, so windows activate as on a
 # desktop. Usage: with-desktop.sh COMMAND [ARGS...]
 set -euo pipefail

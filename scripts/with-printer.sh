@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs a command with a private print spooler whose default printer, "PDFFILE", writes every
 # job to PDF_FILE. Nothing outside a temporary folder is touched.
 # Usage: with-printer.sh PDF_FILE COMMAND [ARGS...]

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Properties of the core that hold for any input whatsoever. Each check returns empty text when
 // they all hold, else a description of the first one broken. The fuzz targets call them on

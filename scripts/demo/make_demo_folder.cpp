@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fills a folder with what a player's game folder holds: savegames with real headers (scene
 // names in the DOS code page, with its accents, and save numbers), a few archives, and a
 // stand-in for the game's executable.

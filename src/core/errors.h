@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Errors that end an event handler and reach the user through the application-wide error
 // report. Their texts are Windows-1252, like all text inside the program.

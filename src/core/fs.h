@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // All access to the disk goes through FileSystem. Paths are Windows-1252 text, as everywhere in
 // the program; the implementation converts them to the platform's file names. Failures are the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // File systems for tests: one that passes every call to another, and one that makes the faults
 // a real disk cannot be made to show on demand (as root, permission bits stop nothing).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File access on POSIX systems. Names are matched without regard to A-Z case, as on the
 // platform the game runs on, so "SAVEGAME.0" and "savegame.0" name one file.
 #include "fs.h"

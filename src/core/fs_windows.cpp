@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File access on Windows, through the ANSI functions: the program's Windows-1252 text is the
 // desktop's code page there, and names are matched without regard to case by the system.
 #include "fs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The 77-byte header at the start of every savegame and archive: the scene name (DOS code
 // page, up to its first NUL, only bytes 0-49 used) and the save number (bytes 75-76, low byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The two ways the core reaches the user: message boxes and the yield of long copies. The
 // window layer installs both at start-up; tests may install their own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Folders and every naming rule of the game folder and of the archives.
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Index texts as the reindexing reads them, and the checked conversions it needs.
 #include <cstdint>

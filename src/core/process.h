@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Starting the game and watching for its end. The window layer waits in a loop of its own so
 // that its windows keep repainting while the game runs.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processes on POSIX systems. A game made for Windows cannot be run by the system itself; it
 // is handed to wine when wine is installed.
 #include "process.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Processes on Windows: CreateProcessA with the bare executable name, which the system looks
 // for first in the folder of this program, the game folder.
 #include "process.h"

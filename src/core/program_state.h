@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program-wide state shared by the main window's handlers and the core, in one place.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // Text inside the program is single-byte Windows-1252 held in std::string. These two
 // conversions are the only way in and out of it (the screen and the disk use UTF-8).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The record of the last command that changed files, and taking that command back. The record
 // lives in a folder of its own inside the archive folder (a folder is never listed as an

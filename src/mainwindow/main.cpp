@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"

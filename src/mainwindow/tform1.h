@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: savegames on the left, archives on the right.
 #include "toolkit/directory_listing.h"

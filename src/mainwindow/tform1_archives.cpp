@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The archives panel: the sorted list of the archives, marking them with the mouse, and their
 // export as savegames.
 #include "tform1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The free space of the disk that holds the game folder, under the savegame table.
 #include "tform1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The game: which episode lies in the game folder, and starting it from the utility.
 #include "tform1.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The printed list of the archives: a title block, then one line per archive.
 #include "tform1.h"
 

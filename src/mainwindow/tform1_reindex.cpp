@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reindexing: every archive gets a new save number, typed by hand in the reindex window or
 // given in list order, in its header and in its file name.
 #include "tform1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The savegames panel: the table of the game folder's savegames, marking them with the mouse,
 // archiving and deleting the marked ones.
 #include "tform1.h"

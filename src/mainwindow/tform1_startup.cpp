@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Creation, showing and activation of the main window, and the commands that only open or close
 // windows.
 #include "tform1.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Taking back the last command that changed files: the item of the "Fichier" menu and Ctrl+Z.
 #include "tform1.h"
 

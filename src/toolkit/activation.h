@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A window's activation notification as the program defines it: when the window first becomes
 // the program's focused window, and when focus comes back to it from one of the program's

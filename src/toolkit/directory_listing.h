@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The names of the ordinary files of one folder that match a mask, in ascending order without
 // regard to case, read again on demand. Every read ends with the change notification, raised

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The application-wide error report: an error raised inside an event handler ends that handler
 // and is shown in an error box captioned with the application's title; the event loop goes on.

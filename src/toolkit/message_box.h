@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The program's one modal message box: French captions and buttons, Enter and Escape as the
 // user of the original platform expects them, and a responder that tests can put in its place.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // A grid of single-byte text cells with a fixed heading row (and optionally a fixed first
 // column), addressed as (column, row) with row 0 the heading, as the windows expect. Built on

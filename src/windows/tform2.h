@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The help window: the usage text, modeless. A main-window frame, so that assistive tools meet
 // it as a window named by its caption; closing it only hides it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "tform3.h"
 
 #include "toolkit/fonts.h"
@@ -24,7 +25,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     setFixedSize(224, 183);
 
     Label2 = MakeLine(this, u"2026, l'équipe Keldrun"_s, {40, 48, 149, 13});
-    Label3 = MakeLine(this, u"keldrun-archive.example.org"_s, {24, 72, 173, 13});
+    Label3 = MakeLine(this, u"Licence GNU GPL 3 ou ultérieure"_s, {24, 72, 173, 13});
     QFont bold = font();
     bold.setBold(true);
     Label3->setFont(bold);

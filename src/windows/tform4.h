@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The reindex window: the new number of every archive, typed by hand and checked before use.
 #include <QDialog>

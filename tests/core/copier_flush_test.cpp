@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Putting the copy on the disk: the window keeps turning while it goes there, and the target
 // is replaced only once it is there.
 #include "core/copier.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/copier.h"
 #include "core/fs_faults.h"
 #include "core/hooks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a test reads back from the disk: a file's bytes, a folder's names.
 #include "core/undo.h"

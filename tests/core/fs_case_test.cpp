@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A game folder copied from another system: folders and files in any A-Z case.
 #include "core/fs.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What only the Windows file system has: hidden and system files, network paths, devices.
 #include "core/copier.h"
 #include "core/fs.h"

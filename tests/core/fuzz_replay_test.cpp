@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Every seed input of the fuzz targets, and every input they once found failing, goes through
 // the same property checks on each test run, so a fault found by fuzzing stays found.
 #include "checks/checks.h"

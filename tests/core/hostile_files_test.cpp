@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Files that are not what their names promise: links, pipes, devices, read-only archives.
 #include "core/copier.h"
 #include "core/fs.h"

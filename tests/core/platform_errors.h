@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The error numbers the platform gives for the failures the tests make for real.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The message boxes the core shows, recorded and answered with OK for the life of the object.
 #include "core/hooks.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The bytes of a savegame as the game writes it: the scene name (DOS code page, padded with
 // NUL), the save number low byte first, then the game's data.

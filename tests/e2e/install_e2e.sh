@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The installation as a desktop user meets it: the program in a game folder, its entry in the
 # menu, started from that entry, then uninstalled without a trace. Run it under with-desktop.sh.
 # Usage: install_e2e.sh PROGRAM DEMO_GENERATOR

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The built program in temporary game folders on a real X server with a window manager.
 # Usage: run_e2e.sh PROGRAM DEMO_GENERATOR ARTEFACT_FOLDER   (run it under with-desktop.sh)
 set -uo pipefail

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Each command that changes files, run through the main window again and again with a fault at
 // every file operation it makes, then with two faults at every pair of them. After each run
 // every file is old or new, under its own name; nothing stray is left; every file is closed;

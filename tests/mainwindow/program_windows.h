@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four windows of a run of the program in a temporary game folder.
 #include "mainwindow/program_state.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A long seeded run of the real main window, driven through its handlers as a user and the
 // game would drive it, with files changed from outside and faults injected now and then. A
 // model of the two folders follows every step. A failure names the seed and the step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/errors.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 
@@ -82,6 +83,10 @@ private Q_SLOTS:
         QVERIFY(!about.Label2->text().isEmpty() && !about.Label3->text().isEmpty() &&
                 !about.Label4->text().isEmpty());
         QCOMPARE(about.Label4->geometry(), QRect(16, 96, 193, 41));
+        // A true line in place of a web address: the licence, whole within its label.
+        QCOMPARE(about.Label3->text(), u"Licence GNU GPL 3 ou ultérieure"_s);
+        QVERIFY(about.Label3->fontMetrics().horizontalAdvance(about.Label3->text()) <=
+                about.Label3->width());
         bool modal = false;
         QTimer::singleShot(0, &about, [&] {
             modal = QApplication::activeModalWidget() == &about;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"

@@ -267,6 +267,27 @@ private Q_SLOTS:
         QCOMPARE(form().Label3->text(), u"2"_s);
     }
 
+    // The game's platform refuses to write a read-only file, also when the program runs as
+    // root here: the open message, and the archive as it was.
+    void aReadOnlyArchiveIsLeftAsItWas() {
+        archive("A", 4);
+        archive("B", 10);
+        using std::filesystem::perms;
+        std::filesystem::permissions(archives() / "A.004",
+                                     perms::owner_write | perms::group_write | perms::others_write,
+                                     std::filesystem::perm_options::remove);
+        openWithSavegames();
+        answers_ = {MessageResult::No, MessageResult::Yes};
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 3);
+        QVERIFY(messages_[2].text.endsWith(u"  Erreur d'ouverture du fichier "_s +
+                                           QString::fromStdString(Program.ArchiveFolder) +
+                                           u"A.004"_s));
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010"}));
+        QCOMPARE(Contents(archives() / "A.004"), SavegameBytes("A", 4, "partie A"));
+        QVERIFY(refreshed());
+    }
+
     void aVanishedArchiveStopsTheLoop() {
         archive("A", 4);
         archive("B", 10);

@@ -24,3 +24,11 @@ inline std::set<std::string> NamesIn(const std::filesystem::path& folder) {
     }
     return names;
 }
+
+// A file without any write permission: read-only, as the game's platform knows it.
+inline void MakeReadOnly(const std::filesystem::path& path) {
+    using std::filesystem::perms;
+    std::filesystem::permissions(path,
+                                 perms::owner_write | perms::group_write | perms::others_write,
+                                 std::filesystem::perm_options::remove);
+}

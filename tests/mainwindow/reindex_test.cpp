@@ -272,10 +272,7 @@ private Q_SLOTS:
     void aReadOnlyArchiveIsLeftAsItWas() {
         archive("A", 4);
         archive("B", 10);
-        using std::filesystem::perms;
-        std::filesystem::permissions(archives() / "A.004",
-                                     perms::owner_write | perms::group_write | perms::others_write,
-                                     std::filesystem::perm_options::remove);
+        MakeReadOnly(archives() / "A.004");
         openWithSavegames();
         answers_ = {MessageResult::No, MessageResult::Yes};
         form().BtIndexer->click();

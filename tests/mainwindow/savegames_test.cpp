@@ -299,10 +299,7 @@ private Q_SLOTS:
     void aSavegameThatCannotBeDeletedIsNamed() {
         game_->write("savegame.0", SavegameBytes("Ville", 7));
         game_->write("savegame.1", SavegameBytes("Le pont", 8));
-        using std::filesystem::perms;
-        std::filesystem::permissions(game_->path() / "savegame.0",
-                                     perms::owner_write | perms::group_write | perms::others_write,
-                                     std::filesystem::perm_options::remove);
+        MakeReadOnly(game_->path() / "savegame.0");
         open();
         mark({1, 2});
         answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Ok};

@@ -192,7 +192,6 @@ std::optional<UndoEntry> EntryFrom(const std::vector<std::string_view>& words) {
 }
 
 std::optional<FileStamp> StampFrom(const std::vector<std::string_view>& words) {
-    FileStamp stamp;
     const auto size = NumberFrom<std::int64_t>(words[1]);
     const auto modified = NumberFrom<std::int64_t>(words[2]);
     const auto volume = NumberFrom<std::uint64_t>(words[3]);

@@ -13,6 +13,10 @@ YieldHook& YieldHookSlot() {
     static YieldHook hook;
     return hook;
 }
+TrashHook& TrashHookSlot() {
+    static TrashHook hook;
+    return hook;
+}
 } // namespace
 
 void SetMessageHook(MessageHook hook) {
@@ -21,6 +25,10 @@ void SetMessageHook(MessageHook hook) {
 
 void SetYieldHook(YieldHook hook) {
     YieldHookSlot() = std::move(hook);
+}
+
+void SetTrashHook(TrashHook hook) {
+    TrashHookSlot() = std::move(hook);
 }
 
 MessageResult ShowMessage(MessageKind kind, const std::string& text, MessageButtons buttons) {
@@ -32,6 +40,15 @@ void Yield() {
     if (const auto& hook = YieldHookSlot()) {
         hook();
     }
+}
+
+bool HasTrash() {
+    return static_cast<bool>(TrashHookSlot());
+}
+
+std::optional<std::string> MoveToTrash(const std::string& path) {
+    const auto& hook = TrashHookSlot();
+    return hook ? hook(path) : std::nullopt;
 }
 
 } // namespace core

@@ -1,8 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-// The two ways the core reaches the user: message boxes and the yield of long copies. The
-// window layer installs both at start-up; tests may install their own.
+// The ways the core reaches the user and the desktop: message boxes, the yield of long copies
+// and the desktop's trash. The window layer installs them at start-up; tests may install their
+// own.
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace core {
@@ -30,12 +32,19 @@ enum class MessageResult { Yes, No, Ok, Cancel, Abort };
 using MessageHook =
     std::function<MessageResult(MessageKind, const std::string& text, MessageButtons)>;
 using YieldHook = std::function<void()>;
+// Moves a file to the desktop's trash and answers the path it has there; nothing when there is
+// no trash for it (the file is then where it was).
+using TrashHook = std::function<std::optional<std::string>(const std::string& path)>;
 
 void SetMessageHook(MessageHook hook);
 void SetYieldHook(YieldHook hook);
+void SetTrashHook(TrashHook hook);
 
 // Shows a message through the installed hook; without one, answers as if closed by its frame.
 MessageResult ShowMessage(MessageKind kind, const std::string& text, MessageButtons buttons);
 void Yield();
+// Whether a trash hook is installed, and the move through it (nothing without one).
+bool HasTrash();
+std::optional<std::string> MoveToTrash(const std::string& path);
 
 } // namespace core

@@ -28,6 +28,10 @@ constexpr std::string_view kHeading = "annulation";
 constexpr std::string_view kEnd = "fin";
 constexpr std::string_view kWrite = "ecrit";
 constexpr std::string_view kDelete = "supprime";
+// A file about to go to the trash; the line after it says where it went, or that there was no
+// trash for it (then the ordinary deletion follows).
+constexpr std::string_view kTrash = "corbeille";
+constexpr std::string_view kTrashed = "dans";
 constexpr std::string_view kRenumber = "renumerote";
 constexpr std::string_view kStamp = "etat";
 constexpr std::string_view kAbsent = "-";
@@ -131,6 +135,12 @@ std::string EntryLine(const UndoEntry& entry) {
             line += ' ' + Hex(old.name) + ' ' + old.copy;
         }
         break;
+    case UndoEntry::Kind::Trash:
+        line = std::string(kTrash) + ' ' + PlaceWord(entry.place) + ' ' + Hex(entry.name);
+        if (!entry.trashed.empty()) {
+            line += '\n' + std::string(kTrashed) + ' ' + Hex(entry.trashed);
+        }
+        break;
     case UndoEntry::Kind::Renumber:
         line = std::string(kRenumber) + ' ' + Hex(entry.oldName) + ' ' + Hex(entry.name) + ' ' +
                std::to_string(entry.bytes[0]) + ' ' + std::to_string(entry.bytes[1]);
@@ -166,6 +176,17 @@ std::optional<UndoEntry> EntryFrom(const std::vector<std::string_view>& words) {
         entry.oldName = std::move(*oldName);
         entry.name = std::move(*name);
         entry.bytes = {*low, *high};
+        return entry;
+    }
+    if (words[0] == kTrash) {
+        const auto place = words.size() == 3 ? PlaceFrom(words[1]) : std::nullopt;
+        auto name = place ? NameFromHex(words[2]) : std::nullopt;
+        if (!name) {
+            return std::nullopt;
+        }
+        entry.kind = UndoEntry::Kind::Trash;
+        entry.place = *place;
+        entry.name = std::move(*name);
         return entry;
     }
     const bool write = words[0] == kWrite;
@@ -231,6 +252,17 @@ Record ParseRecord(std::string_view text) {
                    (words.size() == 2 || words.size() == 5)) {
             if (words.size() == 5) {
                 record.entries.back().left = StampFrom(words);
+            }
+        } else if (words[0] == kTrashed && words.size() == 2 && !record.entries.empty() &&
+                   record.entries.back().kind == UndoEntry::Kind::Trash &&
+                   record.entries.back().trashed.empty()) {
+            if (words[1] == kAbsent) {
+                record.entries.pop_back(); // no trash for it: the deletion's own entry follows
+            } else if (auto trashed = FromHex(words[1]);
+                       trashed && !trashed->empty() && trashed->find('\0') == std::string::npos) {
+                record.entries.back().trashed = std::move(*trashed);
+            } else {
+                break;
             }
         } else if (auto entry = EntryFrom(words)) {
             record.entries.push_back(std::move(*entry));
@@ -421,6 +453,21 @@ bool RenumberBack(const UndoEntry& entry) {
     return true;
 }
 
+// The desktop's trash keeps a note beside each file it holds (`Trash/files/NAME` and
+// `Trash/info/NAME.trashinfo`): a file taken out of it takes its note along.
+void RemoveTrashNote(const std::string& trashed) {
+    const std::string_view files = FolderPart(trashed);
+    if (files.size() < 2 || FileNamePart(files.substr(0, files.size() - 1)) != "files") {
+        return;
+    }
+    const std::string_view trash = FolderPart(files.substr(0, files.size() - 1));
+    const std::string note = std::string(trash) + "info" + kSeparator +
+                             std::string(FileNamePart(trashed)) + ".trashinfo";
+    if (Fs().IsFile(note)) {
+        Fs().Delete(note);
+    }
+}
+
 // Takes one change back; the name to give the user when it stays as it is, else empty.
 std::string TakeBackEntry(const UndoEntry& entry, const std::string& record) {
     FileSystem& fs = Fs();
@@ -448,6 +495,17 @@ std::string TakeBackEntry(const UndoEntry& entry, const std::string& record) {
             fs.RenameNoReplace(Inside(record, entry.olds.front().copy), folder + entry.name) != 0) {
             return entry.name;
         }
+        return {};
+    case UndoEntry::Kind::Trash:
+        // Still in place: the trash did not take it. Out of the trash since (emptied, or put
+        // back by the file manager), or gone there unseen by a crash: it cannot come back.
+        if (entry.left) {
+            return {};
+        }
+        if (entry.trashed.empty() || fs.RenameNoReplace(entry.trashed, folder + entry.name) != 0) {
+            return entry.name;
+        }
+        RemoveTrashNote(entry.trashed);
         return {};
     case UndoEntry::Kind::Renumber:
         if (entry.left && !RenumberBack(entry)) {
@@ -572,6 +630,45 @@ bool UndoRecording::BeforeDelete(UndoPlace place, const std::string& name) {
     UndoEntry entry = NewEntry(UndoEntry::Kind::Delete, place, name);
     entry.olds.push_back({name, std::move(copy)});
     return Append(std::move(entry), name);
+}
+
+std::optional<bool> UndoRecording::Trash(UndoPlace place, const std::string& name) {
+    if (!HasTrash()) {
+        return std::nullopt;
+    }
+    if (!Begin(name) || !Append(NewEntry(UndoEntry::Kind::Trash, place, name), name)) {
+        return false;
+    }
+    auto trashed = MoveToTrash(FolderOf(place) + name);
+    if (!trashed) {
+        entries_.pop_back();
+        if (WriteThrough(journal_, std::string(kTrashed) + ' ' + std::string(kAbsent) + '\n') !=
+            0) {
+            return Refuse(name);
+        }
+        return std::nullopt;
+    }
+    // The record file written at the end holds where it went; this line serves only if the
+    // program ends before, and without it the entry says it cannot be taken back.
+    WriteThrough(journal_, std::string(kTrashed) + ' ' + Hex(*trashed) + '\n');
+    entries_.back().trashed = std::move(*trashed);
+    return true;
+}
+
+UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string& name) {
+    if (refused_) {
+        return Deletion::Stopped;
+    }
+    const std::string path = FolderOf(place) + name;
+    if (Fs().IsFile(path) && !ResistsChange(path)) {
+        if (const auto trashed = Trash(place, name)) {
+            return *trashed ? Deletion::Done : Deletion::Stopped;
+        }
+    }
+    if (!BeforeDelete(place, name)) {
+        return Deletion::Stopped;
+    }
+    return Fs().Delete(path) == 0 ? Deletion::Done : Deletion::Failed;
 }
 
 bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& newName) {

@@ -3,7 +3,8 @@
 // The record of the last command that changed files, and taking that command back. The record
 // lives in a folder of its own inside the archive folder (a folder is never listed as an
 // archive); it keeps the old bytes of every file the command replaced or deleted, and the old
-// name and save number bytes of every archive it renumbered. Names in it are relative to the
+// name and save number bytes of every archive it renumbered. A file deleted into the desktop's
+// trash is not kept: the record holds where it went. Names in it are relative to the
 // game folder or to the archive folder, so a game folder moved since still undoes.
 #include "fs.h"
 
@@ -25,7 +26,7 @@ inline constexpr std::string_view kUndoFolderName = ".annulation";
 
 // One change of a command as the record holds it.
 struct UndoEntry {
-    enum class Kind { Write, Delete, Renumber };
+    enum class Kind { Write, Delete, Trash, Renumber };
     // An old file and the name of its kept copy in the record.
     struct Kept {
         std::string name;
@@ -37,6 +38,8 @@ struct UndoEntry {
     std::string name;
     // Write: every case variant of the name that was there before; Delete: the file.
     std::vector<Kept> olds;
+    // Trash: the path the file has in the trash; empty when the move was not seen to end.
+    std::string trashed;
     // Renumber: the archive's name and save number bytes before.
     std::string oldName;
     std::array<unsigned char, 2> bytes{};
@@ -58,7 +61,10 @@ public:
 
     // Before `name` is written by a copy that replaces every A-Z case variant of it.
     bool BeforeWrite(UndoPlace place, const std::string& name);
-    bool BeforeDelete(UndoPlace place, const std::string& name);
+    // Deletes `name`: into the desktop's trash where there is one for it, else after keeping
+    // its bytes. Stopped when the record could not be made (the file is left alone).
+    enum class Deletion { Done, Failed, Stopped };
+    Deletion Delete(UndoPlace place, const std::string& name);
     // Before an archive's save number bytes are rewritten and it is renamed `newName`.
     bool BeforeRenumber(const std::string& name, const std::string& newName);
 
@@ -70,6 +76,10 @@ private:
     bool Begin(const std::string& name);
     bool Append(UndoEntry entry, const std::string& name);
     bool Refuse(const std::string& name);
+    bool BeforeDelete(UndoPlace place, const std::string& name);
+    // Moves the file to the trash, its entry on the disk first; nothing when there is no trash
+    // for it, else whether it went.
+    std::optional<bool> Trash(UndoPlace place, const std::string& name);
 
     UndoCommand command_;
     std::string folder_; // the record being made; empty until the first change

@@ -196,10 +196,11 @@ void TForm1::SupprimerClick() {
     for (int row = 1; row <= kSaveRows; ++row) {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
             const std::string& name = StringGrid1->cell(1, row);
-            if (!recording.BeforeDelete(core::UndoPlace::GameFolder, name)) {
+            const auto deletion = recording.Delete(core::UndoPlace::GameFolder, name);
+            if (deletion == core::UndoRecording::Deletion::Stopped) {
                 break;
             }
-            if (core::Fs().Delete(Program.ProgramFolder + name) != 0) {
+            if (deletion == core::UndoRecording::Deletion::Failed) {
                 kept.push_back(name);
             }
             StringGrid1->setCell(0, row, {});

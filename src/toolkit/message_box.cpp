@@ -3,6 +3,7 @@
 
 #include "event_loop.h"
 #include "qtext.h"
+#include "trash.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -98,6 +99,7 @@ void InstallCoreHooks() {
         return ShowMessage(kind, ToQ(text), buttons);
     });
     core::SetYieldHook([] { YieldWhenDue(kCopyYieldInterval); });
+    core::SetTrashHook(MoveToTrash);
 }
 
 MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent)

@@ -38,7 +38,7 @@ MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons 
 MessageResult ShowMessage(MessageKind kind, const QString& caption, const QString& text,
                           MessageButtons buttons);
 
-// Hands message boxes and the yield to the core.
+// Hands message boxes, the yield and the desktop's trash to the core.
 void InstallCoreHooks();
 
 // The real dialog.

@@ -9,12 +9,16 @@
 #include "toolkit/message_box.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
 
 #include <csignal>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <sys/resource.h>
 
 using namespace keldrun;
@@ -45,6 +49,41 @@ Snapshot Take(const std::filesystem::path& folder) {
 enum class Command { Archiving, Deletion, Export, ReindexInListOrder, ReindexByHand };
 
 const QString kRefusalStart = u"Impossible de garder une copie du fichier <"_s;
+const QString kChangedSince = u"Ces fichiers ont changé depuis, ils restent tels quels :"_s;
+
+// Sets an environment variable for a while; the trash is found through HOME and XDG_DATA_HOME.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const std::filesystem::path& value)
+        : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name)) {
+        qputenv(name, QFile::encodeName(QString::fromStdString(value.string())));
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, old_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    QByteArray old_;
+    bool had_;
+};
+
+// A trash of its own: a home beside the game folder, on its volume, so that the desktop's
+// trash of the game folder is the home's.
+struct PrivateTrash {
+    TempFolder home;
+    ScopedVariable homeVariable{"HOME", home.path()};
+    ScopedVariable data{"XDG_DATA_HOME", home.path() / "share"};
+    PrivateTrash() { std::filesystem::create_directories(home.path() / "share"); }
+    std::filesystem::path files() const { return home.path() / "share" / "Trash" / "files"; }
+    std::filesystem::path info() const { return home.path() / "share" / "Trash" / "info"; }
+};
 
 } // namespace
 
@@ -118,8 +157,13 @@ private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks(); // the record's own messages come from the core
         startSession(MessageResult::Yes);
+        // No trash unless a test makes one: the record keeps deleted savegames.
+        noTrash_.emplace("XDG_DATA_HOME", game_->path().parent_path() / "sans-corbeille-keldrun");
     }
-    void cleanup() { endSession(); }
+    void cleanup() {
+        endSession();
+        noTrash_.reset();
+    }
 
     void eachCommandIsTakenBackByteForByte_data() {
         QTest::addColumn<Command>("command");
@@ -158,6 +202,126 @@ private Q_SLOTS:
                                                             "010 B", "txt lisezmoi"}));
     }
 
+    void deletionGoesToTheTrashAndComesBack() {
+        const PrivateTrash trash;
+        fill();
+        open();
+        const Snapshot before = both();
+        run(Command::Deletion);
+        Snapshot deleted = before;
+        deleted.erase("savegame.0");
+        deleted.erase("SAVEGAME.3");
+        QCOMPARE(both(), deleted);
+        QCOMPARE(NamesIn(trash.files()), (std::set<std::string>{"SAVEGAME.3", "savegame.0"}));
+        QCOMPARE(Contents(trash.files() / "savegame.0"), before.at("savegame.0"));
+        QCOMPARE(NamesIn(trash.info()),
+                 (std::set<std::string>{"SAVEGAME.3.trashinfo", "savegame.0.trashinfo"}));
+        // The trash holds them: the record keeps no copy.
+        QCOMPARE(NamesIn(record()), (std::set<std::string>{"journal", "releve"}));
+        QCOMPARE(undoText(), u"Annuler la suppression"_s);
+
+        program_.reset(); // the record says where they went across a restart
+        open();
+        const int asked = messages_.size();
+        form().Annuler1->trigger();
+        QCOMPARE(both(), before);
+        QCOMPARE(messages_.size(), asked);
+        QVERIFY(NamesIn(trash.files()).empty());
+        QVERIFY(NamesIn(trash.info()).empty());
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
+    // A name taken since keeps the newer file and the old one stays in the trash; a file gone
+    // from the trash cannot come back. Both are named.
+    void trashedFileThatCannotComeBackIsNamed() {
+        const PrivateTrash trash;
+        fill();
+        open();
+        const Snapshot before = both();
+        run(Command::Deletion);
+        const std::string newer = SavegameBytes("Donjon", 11, "la nouvelle partie");
+        game_->write("savegame.0", newer);
+        std::filesystem::remove(trash.files() / "SAVEGAME.3"); // the trash was emptied of it
+
+        messages_.clear();
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Information);
+        QCOMPARE(messages_[0].text, kChangedSince + u"\r\nSAVEGAME.3\r\nsavegame.0"_s);
+        Snapshot expected = before;
+        expected["savegame.0"] = newer;
+        expected.erase("SAVEGAME.3");
+        QCOMPARE(both(), expected);
+        QCOMPARE(Contents(trash.files() / "savegame.0"), before.at("savegame.0"));
+        QVERIFY(std::filesystem::exists(trash.info() / "savegame.0.trashinfo"));
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
+    // The program ends between the move to the trash and the line that says where it went:
+    // the undo cannot find it, and says so; the file stays in the trash.
+    void trashedFileUnrecordedByACrashIsNamed() {
+        const PrivateTrash trash;
+        fill();
+        open();
+        const Snapshot before = both();
+        {
+            const std::string journal = game_->text() + "Archives/" +
+                                        std::string(core::kUndoFolderName) + "-nouvelle/journal";
+            core::FaultyFileSystem faulty;
+            faulty.Inject({core::FsOperation::Write, journal, EIO, std::nullopt, 2, -1});
+            faulty.Inject(core::Fault::Error(core::FsOperation::RenameNoReplace, "", EIO));
+            const core::ScopedFileSystem installed(faulty);
+            ClickRow(form().StringGrid1, 1);
+            form().Supprimer->trigger();
+        }
+        QCOMPARE(messages_.size(), 2); // the question, then the record left unfinished
+        QVERIFY(messages_[1].text.startsWith(u"Impossible de terminer l'enregistrement"_s));
+        QCOMPARE(NamesIn(trash.files()), (std::set<std::string>{"savegame.0"}));
+        program_.reset();
+        open();
+        QCOMPARE(undoText(), u"Annuler la suppression"_s);
+        messages_.clear();
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].text, kChangedSince + u"\r\nsavegame.0"_s);
+        Snapshot expected = before;
+        expected.erase("savegame.0");
+        QCOMPARE(both(), expected);
+        QCOMPARE(Contents(trash.files() / "savegame.0"), before.at("savegame.0"));
+    }
+
+    // Where no trash can be made, the record keeps the deleted savegames, and nothing is left
+    // behind in the working folder.
+    void deletionWithoutATrashIsKeptByTheRecord_data() {
+        QTest::addColumn<bool>("dataFolder");
+        QTest::newRow("no data folder") << false;
+        QTest::newRow("a file where the trash would be") << true;
+    }
+    void deletionWithoutATrashIsKeptByTheRecord() {
+        QFETCH(bool, dataFolder);
+        const PrivateTrash trash;
+        const TempFolder working;
+        const QString previous = QDir::currentPath();
+        QDir::setCurrent(QString::fromStdString(working.path().string()));
+        if (dataFolder) {
+            std::ofstream(trash.home.path() / "share" / "Trash") << "pas une corbeille";
+        } else {
+            std::filesystem::remove(trash.home.path() / "share");
+        }
+        fill();
+        open();
+        const Snapshot before = both();
+        run(Command::Deletion);
+        QDir::setCurrent(previous);
+        QVERIFY(NamesIn(working.path()).empty());
+        QCOMPARE(NamesIn(record()),
+                 (std::set<std::string>{"garde-1", "garde-2", "journal", "releve"}));
+        const int asked = messages_.size();
+        form().Annuler1->trigger();
+        QCOMPARE(both(), before);
+        QCOMPARE(messages_.size(), asked);
+    }
+
     void fileChangedSinceIsLeftAndNamed() {
         fill();
         open();
@@ -175,8 +339,7 @@ private Q_SLOTS:
         QTest::keyClick(&form(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Information);
-        QCOMPARE(messages_[0].text,
-                 u"Ces fichiers ont changé depuis, ils restent tels quels :\r\nsavegame.1"_s);
+        QCOMPARE(messages_[0].text, kChangedSince + u"\r\nsavegame.1"_s);
         Snapshot expected = before;
         expected["savegame.1"] = newer;
         QCOMPARE(both(), expected);
@@ -306,6 +469,9 @@ private Q_SLOTS:
                      std::distance(std::filesystem::directory_iterator(archives()), {})),
                  5u); // no record left, finished or not
     }
+
+private:
+    std::optional<ScopedVariable> noTrash_;
 };
 
 QTEST_MAIN(UndoTest)

@@ -16,6 +16,8 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -43,19 +45,31 @@ void TForm1::RefreshArchiveList() {
     }
     std::sort(marked.begin(), marked.end());
 
-    ListBox1.clear();
+    // Entries are made once and sorted through keys parsed once: with thousands of archives
+    // the order is most of the cost.
+    std::vector<ArchiveItem> items;
     const auto& names = FileListBox2.items();
-    ListBox1.reserve(names.size());
+    items.reserve(names.size());
     for (const auto& name : names) {
-        ListBox1.push_back({core::ArchiveEntryFromFileName(name), name});
+        items.push_back({core::ArchiveEntryFromFileName(name), name});
+    }
+    std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> keys;
+    keys.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        keys.emplace_back(core::MakeArchiveEntryKey(items[i].entry), i);
     }
     // Two names can give one entry ("a.b c" and "c.b a" ...): the file name decides.
-    std::sort(ListBox1.begin(), ListBox1.end(), [](const ArchiveItem& a, const ArchiveItem& b) {
-        if (core::ArchiveEntryLess(a.entry, b.entry)) {
-            return true;
+    std::sort(keys.begin(), keys.end(), [&items](const auto& a, const auto& b) {
+        if (a.first.entry == b.first.entry) {
+            return items[a.second].fileName < items[b.second].fileName;
         }
-        return !core::ArchiveEntryLess(b.entry, a.entry) && a.fileName < b.fileName;
+        return core::ArchiveEntryKeyLess(a.first, b.first);
     });
+    ListBox1.clear();
+    ListBox1.reserve(items.size());
+    for (const auto& key : keys) {
+        ListBox1.push_back(std::move(items[key.second]));
+    }
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     Label6->setText(QString::number(Program.ArchiveCount));
 

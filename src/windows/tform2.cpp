@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tform2.h"
 
+#include "toolkit/pictures.h"
 #include "toolkit/screen.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
-    setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
+    setWindowIcon(toolkit::ProgramIcon(u"game.xpm"_s));
     toolkit::SetOuterSize(*this, {598, 300});
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(u"RichEdit1"_s);

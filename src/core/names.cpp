@@ -174,23 +174,31 @@ ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry) {
     return key;
 }
 
-bool ArchiveEntryKeyLess(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+    const auto order = [](bool less) { return less ? -1 : 1; };
     if (a.numeric != b.numeric) {
-        return a.numeric;
+        return order(a.numeric);
     }
     if (a.numeric) {
         // Without leading zeros, the longer run of digits is the larger number.
         if (a.digits.size() != b.digits.size()) {
-            return a.digits.size() < b.digits.size();
+            return order(a.digits.size() < b.digits.size());
         }
-        if (const int order = a.digits.compare(b.digits); order != 0) {
-            return order < 0;
+        if (const int digits = a.digits.compare(b.digits); digits != 0) {
+            return digits;
         }
         if (a.rest != b.rest) {
-            return LessIgnoringAsciiCase(a.rest, b.rest);
+            return order(LessIgnoringAsciiCase(a.rest, b.rest));
         }
     }
-    return LessIgnoringAsciiCase(a.entry, b.entry); // total: the bytes decide between case variants
+    if (a.entry == b.entry) {
+        return 0;
+    }
+    return order(LessIgnoringAsciiCase(a.entry, b.entry)); // the bytes decide between case variants
+}
+
+bool ArchiveEntryKeyLess(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+    return CompareArchiveEntryKeys(a, b) < 0;
 }
 
 bool ArchiveEntryLess(std::string_view a, std::string_view b) {

@@ -86,6 +86,8 @@ struct ArchiveEntryKey {
     bool numeric = false;
 };
 ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry);
+// Below, at or above 0 as `a` comes before, is the same entry as, or comes after `b`.
+int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
 bool ArchiveEntryKeyLess(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
 
 } // namespace core

@@ -25,10 +25,6 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFile usage(u":/texts/usage.txt"_s);
-    if (usage.open(QIODevice::ReadOnly)) {
-        RichEdit1->setPlainText(QString::fromUtf8(usage.readAll()));
-    }
     setCentralWidget(RichEdit1);
 }
 
@@ -36,6 +32,11 @@ void TForm2::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
+        // The text is laid out when first wanted, not at start-up: many users never open it.
+        QFile usage(u":/texts/usage.txt"_s);
+        if (usage.open(QIODevice::ReadOnly)) {
+            RichEdit1->setPlainText(QString::fromUtf8(usage.readAll()));
+        }
         toolkit::CentreOnScreen(*this);
     }
 }

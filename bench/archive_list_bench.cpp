@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The archive list with 10,000 archives: a rebuild of the main window's list against reading
-// and sorting the same folder alone, and the program's peak memory against an empty folder.
+// The archive list with 10,000 archives: a rebuild of the main window's list, painted, against
+// the floor (readdir of the same folder and a sort of the bare names), and the program's peak
+// memory against an empty folder.
 #include "core/names.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
@@ -14,11 +15,15 @@
 #include <QElapsedTimer>
 #include <QProcess>
 
+#include <algorithm>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include <dirent.h>
 #include <unistd.h>
 
 namespace {
@@ -51,15 +56,25 @@ struct Windows {
 
 std::string bigFolder;
 
-void ReadAndSortListing(benchmark::State& state) {
-    toolkit::DirectoryListing listing;
-    listing.setFolder(bigFolder + "Archives");
+// The floor: the folder read with readdir and the bare names sorted, nothing more.
+void ReadAndSortNames(benchmark::State& state) {
+    const std::string folder = bigFolder + "Archives";
     for (auto _ : state) {
-        listing.reread();
-        benchmark::DoNotOptimize(listing.items().data());
+        std::vector<std::string> names;
+        DIR* dir = ::opendir(folder.c_str());
+        if (dir == nullptr) {
+            state.SkipWithError("the archive folder cannot be read");
+            break;
+        }
+        while (const dirent* entry = ::readdir(dir)) {
+            names.emplace_back(entry->d_name);
+        }
+        ::closedir(dir);
+        std::sort(names.begin(), names.end());
+        benchmark::DoNotOptimize(names.data());
     }
 }
-BENCHMARK(ReadAndSortListing)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadAndSortNames)->Unit(benchmark::kMillisecond);
 
 void RebuildArchiveList(benchmark::State& state) {
     Windows windows(bigFolder);
@@ -117,7 +132,7 @@ int main(int argc, char** argv) {
     bigFolder = MakeGameFolder(kArchives);
     const std::string emptyFolder = MakeGameFolder(0);
     const int result =
-        bench::RunAndPrintRatios(argc, argv, {{"RebuildArchiveList", "ReadAndSortListing", 3.0}});
+        bench::RunAndPrintRatios(argc, argv, {{"RebuildArchiveList", "ReadAndSortNames", 1.5}});
 
     const double empty = PeakMemoryKiB(emptyFolder);
     const double full = PeakMemoryKiB(bigFolder);

@@ -22,7 +22,13 @@ public:
     TimeRecorder() : ConsoleReporter(OO_Tabular) {} // plain text: it ends up in logs
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const auto& run : runs) {
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration) {
+            if (run.error_occurred) {
+                continue;
+            }
+            // With repetitions, their median stands for the case.
+            if (run.run_type == Run::RT_Iteration) {
+                times.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime());
+            } else if (run.aggregate_name == "median") {
                 times[run.run_name.function_name] = run.GetAdjustedRealTime();
             }
         }

@@ -39,16 +39,6 @@ bool IsNumber(std::string_view text) {
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// Compares two runs of digits by value, whatever their length and leading zeros.
-int CompareNumbers(std::string_view a, std::string_view b) {
-    a.remove_prefix(std::min(a.find_first_not_of('0'), a.size()));
-    b.remove_prefix(std::min(b.find_first_not_of('0'), b.size()));
-    if (a.size() != b.size()) {
-        return a.size() < b.size() ? -1 : 1;
-    }
-    return a.compare(b);
-}
-
 std::string_view ExtensionOf(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
@@ -174,25 +164,45 @@ std::string ArchiveFileNameFromEntry(std::string_view entry) {
     return MakeArchiveFileName(DescriptionPart(entry), number);
 }
 
+ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry) {
+    ArchiveEntryKey key;
+    key.entry = entry;
+    const auto number = NumberPart(entry);
+    key.numeric = IsNumber(number);
+    key.digits = number.substr(std::min(number.find_first_not_of('0'), number.size()));
+    key.rest = entry.substr(number.size());
+    return key;
+}
+
+int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+    const auto order = [](bool less) { return less ? -1 : 1; };
+    if (a.numeric != b.numeric) {
+        return order(a.numeric);
+    }
+    if (a.numeric) {
+        // Without leading zeros, the longer run of digits is the larger number.
+        if (a.digits.size() != b.digits.size()) {
+            return order(a.digits.size() < b.digits.size());
+        }
+        if (const int digits = a.digits.compare(b.digits); digits != 0) {
+            return digits;
+        }
+        if (a.rest != b.rest) {
+            return order(LessIgnoringAsciiCase(a.rest, b.rest));
+        }
+    }
+    if (a.entry == b.entry) {
+        return 0;
+    }
+    return order(LessIgnoringAsciiCase(a.entry, b.entry)); // the bytes decide between case variants
+}
+
+bool ArchiveEntryKeyLess(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+    return CompareArchiveEntryKeys(a, b) < 0;
+}
+
 bool ArchiveEntryLess(std::string_view a, std::string_view b) {
-    const auto numberA = NumberPart(a);
-    const auto numberB = NumberPart(b);
-    const bool numericA = IsNumber(numberA);
-    const bool numericB = IsNumber(numberB);
-    if (numericA != numericB) {
-        return numericA;
-    }
-    if (numericA) {
-        if (const int order = CompareNumbers(numberA, numberB); order != 0) {
-            return order < 0;
-        }
-        const auto restA = a.substr(numberA.size());
-        const auto restB = b.substr(numberB.size());
-        if (restA != restB) {
-            return LessIgnoringAsciiCase(restA, restB);
-        }
-    }
-    return LessIgnoringAsciiCase(a, b); // total: the bytes decide between case variants
+    return ArchiveEntryKeyLess(MakeArchiveEntryKey(a), MakeArchiveEntryKey(b));
 }
 
 bool IsArchiveFileName(std::string_view name) {

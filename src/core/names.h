@@ -77,4 +77,17 @@ std::string ArchiveFileNameFromEntry(std::string_view entry);
 // come after all the others, in the same text order.
 bool ArchiveEntryLess(std::string_view a, std::string_view b);
 
+// The same order with the number parsed once per entry rather than in every comparison: for
+// sorting many entries. The key views the entry, which must outlive it.
+struct ArchiveEntryKey {
+    std::string_view entry;
+    std::string_view digits; // the number without its leading zeros
+    std::string_view rest;   // the entry after its number part
+    bool numeric = false;
+};
+ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry);
+// Below, at or above 0 as `a` comes before, is the same entry as, or comes after `b`.
+int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
+bool ArchiveEntryKeyLess(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
+
 } // namespace core

@@ -4,6 +4,7 @@
 #include "mainwindow/tform1.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
+#include "toolkit/pictures.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 #include "windows/tform4.h"
@@ -19,6 +20,7 @@ int main(int argc, char* argv[]) {
     // The program's pictures are its own and the toolkit's stock ones: no desktop icon theme
     // is read for them. Reading one was the largest single cost of creating the windows.
     QIcon::setThemeSearchPaths({QStringLiteral(":/no-icon-theme")});
+    toolkit::UseProgramPictures();
     toolkit::SetApplicationTitle(QString::fromUtf16(keldrun::ProgramTitle));
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),

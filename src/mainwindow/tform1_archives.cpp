@@ -16,6 +16,9 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -43,19 +46,41 @@ void TForm1::RefreshArchiveList() {
     }
     std::sort(marked.begin(), marked.end());
 
-    ListBox1.clear();
+    // Entries are made once, in the storage of the last list, and sorted through keys parsed
+    // once: with thousands of archives the order and fresh memory are most of the cost.
     const auto& names = FileListBox2.items();
-    ListBox1.reserve(names.size());
-    for (const auto& name : names) {
-        ListBox1.push_back({core::ArchiveEntryFromFileName(name), name});
+    ListBox1.resize(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        ListBox1[i].entry = core::ArchiveEntryFromFileName(names[i]);
+        ListBox1[i].fileName = names[i];
+    }
+    std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> keys;
+    keys.reserve(ListBox1.size());
+    for (std::size_t i = 0; i < ListBox1.size(); ++i) {
+        keys.emplace_back(core::MakeArchiveEntryKey(ListBox1[i].entry), i);
     }
     // Two names can give one entry ("a.b c" and "c.b a" ...): the file name decides.
-    std::sort(ListBox1.begin(), ListBox1.end(), [](const ArchiveItem& a, const ArchiveItem& b) {
-        if (core::ArchiveEntryLess(a.entry, b.entry)) {
-            return true;
-        }
-        return !core::ArchiveEntryLess(b.entry, a.entry) && a.fileName < b.fileName;
+    std::sort(keys.begin(), keys.end(), [this](const auto& a, const auto& b) {
+        const int order = core::CompareArchiveEntryKeys(a.first, b.first);
+        return order != 0 ? order < 0 : ListBox1[a.second].fileName < ListBox1[b.second].fileName;
     });
+    // Each row takes the item its key came from, following the cycles of that permutation.
+    constexpr std::size_t kPlaced = SIZE_MAX;
+    for (std::size_t start = 0; start < keys.size(); ++start) {
+        if (keys[start].second == kPlaced) {
+            continue;
+        }
+        ArchiveItem held = std::move(ListBox1[start]);
+        for (std::size_t to = start;;) {
+            const std::size_t from = std::exchange(keys[to].second, kPlaced);
+            if (from == start) {
+                ListBox1[to] = std::move(held);
+                break;
+            }
+            ListBox1[to] = std::move(ListBox1[from]);
+            to = from;
+        }
+    }
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     Label6->setText(QString::number(Program.ArchiveCount));
 

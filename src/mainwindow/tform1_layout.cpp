@@ -6,6 +6,7 @@
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mark_image.h"
+#include "toolkit/pictures.h"
 #include "toolkit/screen.h"
 
 #include <QAction>
@@ -65,7 +66,8 @@ QPushButton* MakeButton(QWidget* parent, const QString& text, QRect geometry, co
 
 void TForm1::buildLayout() {
     setFont(toolkit::DesktopFont(11));
-    setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
+    setWindowIcon(toolkit::ProgramIcon(u"game.xpm"_s));
+    FileListBox2.setSorted(false); // the archive list has its own order and sorts the names itself
     auto* client = new QWidget(this);
     client->setObjectName(u"client"_s);
     setCentralWidget(client);
@@ -83,11 +85,11 @@ void TForm1::buildLayout() {
     StringGrid2->setFixedFirstColumn(true);
     StringGrid2->setColumnWidths({16, 185});
     BtExporter = MakeButton(GroupBox2, u"Exporter en tant que sauvegardes"_s, {10, 240, 217, 25},
-                            style()->standardIcon(QStyle::SP_DialogIgnoreButton));
+                            toolkit::ProgramIcon(toolkit::kIgnorePicture));
     BtExporter->setEnabled(false);
     QIcon indexer;
-    indexer.addPixmap(QPixmap(u":/pictures/indexer.xpm"_s), QIcon::Normal);
-    indexer.addPixmap(QPixmap(u":/pictures/indexer-disabled.xpm"_s), QIcon::Disabled);
+    indexer.addPixmap(toolkit::ProgramPicture(u"indexer.xpm"_s), QIcon::Normal);
+    indexer.addPixmap(toolkit::ProgramPicture(u"indexer-disabled.xpm"_s), QIcon::Disabled);
     BtIndexer = MakeButton(GroupBox2, u"Réindexer les archives"_s, {10, 272, 217, 25}, indexer);
     BtIndexer->setEnabled(false);
 
@@ -97,8 +99,8 @@ void TForm1::buildLayout() {
     Panel2 = new QFrame(Panel1);
     Panel2->setObjectName(u"Panel2"_s);
     Panel2->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    BitBtn1 =
-        MakeButton(Panel2, u"Executer KELDRUN"_s, {4, 4, 173, 46}, QIcon(u":/pictures/game.xpm"_s));
+    BitBtn1 = MakeButton(Panel2, u"Executer KELDRUN"_s, {4, 4, 173, 46},
+                         toolkit::ProgramIcon(u"game.xpm"_s));
     BitBtn1->setIconSize(QSize(36, 40));
     Label1 = MakeCaption(Panel2, u"Version actuelle de Keldrun"_s, {184, 8});
     LabelKeldrun = MakeLabel(Panel2, {}, {191, 24, 145, 17});
@@ -117,7 +119,7 @@ void TForm1::buildLayout() {
     LabelSelections = MakeCounter(GroupBox1, {8, 208, 32, 13});
     Label2 = MakeCaption(GroupBox1, u"Sélections"_s, {48, 208});
     BtCommencer = MakeButton(GroupBox1, u"Archiver =>>"_s, {232, 216, 105, 25},
-                             style()->standardIcon(QStyle::SP_DialogOkButton));
+                             toolkit::ProgramIcon(toolkit::kOkPicture));
     BtCommencer->setEnabled(false);
     Label5 = MakeCaption(GroupBox1, u"Espace libre sur le disque"_s, {8, 226});
     LabelDisque = MakeCounter(GroupBox1, {133, 226, 52, 13});

@@ -42,9 +42,11 @@ void DirectoryListing::reread() {
             items_.push_back(std::move(name));
         }
     }
-    std::sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
-        return core::LessIgnoringAsciiCase(a, b);
-    });
+    if (sorted_) {
+        std::sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+            return core::LessIgnoringAsciiCase(a, b);
+        });
+    }
     if (onChange_) {
         onChange_();
     }

@@ -14,6 +14,9 @@ public:
     // Setting the folder or the mask reads the folder again once a folder is set.
     void setFolder(std::string folder);
     void setMask(std::string mask);
+    // Unsorted, the names come in the folder's own order: for a caller that sorts them its
+    // own way, so that thousands of names are not sorted twice.
+    void setSorted(bool sorted) { sorted_ = sorted; }
     // Throws core::FolderReadError when the folder cannot be read (the list is then empty).
     void reread();
 
@@ -25,6 +28,7 @@ private:
     std::string folder_;
     std::string mask_;
     std::vector<std::string> items_;
+    bool sorted_ = true;
     std::function<void()> onChange_;
 };
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tform2.h"
 
+#include "toolkit/pictures.h"
 #include "toolkit/screen.h"
 
 #include <QFile>
@@ -11,7 +12,7 @@ using namespace Qt::Literals::StringLiterals;
 
 TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     setWindowTitle(u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
-    setWindowIcon(QIcon(u":/pictures/game.xpm"_s));
+    setWindowIcon(toolkit::ProgramIcon(u"game.xpm"_s));
     toolkit::SetOuterSize(*this, {598, 300});
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(u"RichEdit1"_s);
@@ -24,10 +25,6 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     RichEdit1->setLineWrapMode(QTextEdit::WidgetWidth);
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFile usage(u":/texts/usage.txt"_s);
-    if (usage.open(QIODevice::ReadOnly)) {
-        RichEdit1->setPlainText(QString::fromUtf8(usage.readAll()));
-    }
     setCentralWidget(RichEdit1);
 }
 
@@ -35,6 +32,11 @@ void TForm2::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!centred_) {
         centred_ = true;
+        // The text is laid out when first wanted, not at start-up: many users never open it.
+        QFile usage(u":/texts/usage.txt"_s);
+        if (usage.open(QIODevice::ReadOnly)) {
+            RichEdit1->setPlainText(QString::fromUtf8(usage.readAll()));
+        }
         toolkit::CentreOnScreen(*this);
     }
 }

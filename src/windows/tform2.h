@@ -19,7 +19,7 @@ protected:
     void showEvent(QShowEvent* event) override;
 
 private:
-    bool centred_ = false; // centred on the screen when first shown
+    bool centred_ = false; // centred on the screen, and given its text, when first shown
 };
 
 } // namespace keldrun

@@ -2,6 +2,7 @@
 #include "tform3.h"
 
 #include "toolkit/fonts.h"
+#include "toolkit/pictures.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -38,7 +39,7 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     Label4->setAlignment(Qt::AlignCenter);
     Label4->setWordWrap(true);
 
-    BitBtn1 = new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"OK"_s, this);
+    BitBtn1 = new QPushButton(toolkit::ProgramIcon(toolkit::kOkPicture), u"OK"_s, this);
     BitBtn1->setGeometry(72, 152, 75, 25);
     BitBtn1->setDefault(true);
     connect(BitBtn1, &QPushButton::clicked, this, &QDialog::accept);

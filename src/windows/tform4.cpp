@@ -8,6 +8,7 @@
 #include "toolkit/fonts.h"
 #include "toolkit/mark_image.h"
 #include "toolkit/message_box.h"
+#include "toolkit/pictures.h"
 #include "toolkit/screen.h"
 #include "toolkit/string_grid.h"
 
@@ -36,17 +37,14 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     StringGrid2->setColumnWidths({48, 211});
     StringGrid2->setEditing(false);
 
-    BtValider =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogOkButton), u"Valider"_s, this);
+    BtValider = new QPushButton(toolkit::ProgramIcon(toolkit::kOkPicture), u"Valider"_s, this);
     BtValider->setGeometry(8, 208, 75, 25);
     BtValider->setEnabled(false);
     BtValider->setDefault(true);
-    BtVerifier =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogHelpButton), u"Vérifier"_s, this);
+    BtVerifier = new QPushButton(toolkit::ProgramIcon(toolkit::kHelpPicture), u"Vérifier"_s, this);
     BtVerifier->setGeometry(112, 208, 75, 25);
     BtVerifier->setAutoDefault(false);
-    BitBtn2 =
-        new QPushButton(style()->standardIcon(QStyle::SP_DialogCancelButton), u"Annuler"_s, this);
+    BitBtn2 = new QPushButton(toolkit::ProgramIcon(toolkit::kCancelPicture), u"Annuler"_s, this);
     BitBtn2->setGeometry(216, 208, 75, 25);
     BitBtn2->setAutoDefault(false);
     Image1 = toolkit::MakeMarkImage(this, {8, 240});

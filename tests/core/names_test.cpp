@@ -168,3 +168,19 @@ TEST(Names, ArchivesSortBySaveNumberThenTextWithoutRegardToCase) {
         "999 Le pont", "1024 La crypte", "12345 Fin",   " LISEZMOI",   "b a"};
     EXPECT_EQ(entries, expected);
 }
+
+// The keyed comparison agrees with the order above, and calls two entries the same only when
+// their bytes are: case variants and leading zeros stay apart.
+TEST(ArchiveEntryKeys, CompareAgreesWithTheOrder) {
+    const std::vector<std::string> entries = {"7 A",         "007 A",       "045 VILLAGE",
+                                              "045 village", "999 Le pont", "12345 Fin",
+                                              " LISEZMOI",   "b a"};
+    for (const auto& a : entries) {
+        for (const auto& b : entries) {
+            const int order =
+                CompareArchiveEntryKeys(MakeArchiveEntryKey(a), MakeArchiveEntryKey(b));
+            EXPECT_EQ(order < 0, ArchiveEntryLess(a, b)) << a << " / " << b;
+            EXPECT_EQ(order == 0, a == b) << a << " / " << b;
+        }
+    }
+}

@@ -6,6 +6,7 @@
 #include "program_windows.h"
 #include "temp_folder.h"
 #include "toolkit/message_box.h"
+#include "toolkit/pictures.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 #include "windows/tform4.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDialog>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenu>
@@ -59,6 +61,8 @@ class StartupTest : public QObject {
     QList<toolkit::MessageRequest> messages_;
 
 private Q_SLOTS:
+    void initTestCase() { toolkit::UseProgramPictures(); } // as the program does
+
     void init() {
         fs_.reset();
         installed_ = std::make_unique<core::ScopedFileSystem>(fs_);
@@ -71,6 +75,41 @@ private Q_SLOTS:
     void cleanup() {
         toolkit::SetMessageResponder({});
         installed_.reset();
+    }
+
+    // Every button keeps its picture, and reading them loads no image-format plug-in: the
+    // pictures are the program's own, read with their format named. First of this process's
+    // tests: the style loads the plug-ins later anyway, when it first paints a group box.
+    void buttonsCarryTheirPicturesWithoutImagePlugins() {
+        TempFolder game;
+        Program4 p(game);
+        const QPushButton* const buttons[] = {
+            p.form1.BtCommencer, p.form1.BtExporter, p.form1.BtIndexer,  p.form1.BitBtn1,
+            p.form3.BitBtn1,     p.form4.BtValider,  p.form4.BtVerifier, p.form4.BitBtn2};
+        for (const QPushButton* button : buttons) {
+            for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled}) {
+                const QImage picture = button->icon().pixmap(16, 16, mode).toImage();
+                QVERIFY2(!picture.isNull(), qPrintable(button->text()));
+                // Not a blank square: at least one pixel is opaque.
+                bool drawn = false;
+                for (int y = 0; y < picture.height() && !drawn; ++y) {
+                    for (int x = 0; x < picture.width() && !drawn; ++x) {
+                        drawn = picture.pixelColor(x, y).alpha() > 0;
+                    }
+                }
+                QVERIFY2(drawn, qPrintable(button->text()));
+            }
+        }
+        // The same OK picture wherever a button says yes.
+        const QImage ok = p.form1.BtCommencer->icon().pixmap(16, 16).toImage();
+        QCOMPARE(p.form3.BitBtn1->icon().pixmap(16, 16).toImage(), ok);
+        QCOMPARE(p.form4.BtValider->icon().pixmap(16, 16).toImage(), ok);
+        QVERIFY(p.form1.BtIndexer->icon().pixmap(16, 16, QIcon::Disabled).toImage() !=
+                p.form1.BtIndexer->icon().pixmap(16, 16).toImage());
+
+        QFile maps(u"/proc/self/maps"_s);
+        QVERIFY(maps.open(QIODevice::ReadOnly));
+        QVERIFY2(!maps.readAll().contains("/imageformats/"), "an image plug-in was loaded");
     }
 
     void createsTheMissingArchiveFolderAndPointsTheListings() {

@@ -6,6 +6,10 @@
 
 #include <QTest>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
 using toolkit::DirectoryListing;
 
 class DirectoryListingTest : public QObject {
@@ -37,6 +41,22 @@ private Q_SLOTS:
         listing.setMask({}); // every file
         QCOMPARE(notifications, 3);
         QCOMPARE(listing.items().size(), std::size_t{8});
+    }
+
+    // Unsorted, the same names pass the same mask; only their order is left to the caller.
+    void unsortedListsTheSameNames() {
+        TempFolder dir;
+        for (const char* name : {"savegame.3", "SAVEGAME.10", "b.0", "Autre.14", "notes.txt"}) {
+            dir.write(name);
+        }
+        DirectoryListing listing;
+        listing.setSorted(false);
+        listing.setMask(std::string(core::kSavegameMask));
+        listing.setFolder(dir.text());
+        std::vector<std::string> names = listing.items();
+        std::sort(names.begin(), names.end());
+        const std::vector<std::string> expected = {"Autre.14", "SAVEGAME.10", "b.0", "savegame.3"};
+        QCOMPARE(names, expected);
     }
 
     void aVanishedFolderFailsTheRead() {

@@ -20,6 +20,9 @@ private Q_SLOTS:
     void theHelpWindowHoldsTheUsageText() {
         TForm2 help;
         QCOMPARE(help.windowTitle(), u"KELDRUN ARCHIVE   - Mode d'emploi -"_s);
+        // The text is there once the window shows.
+        help.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&help));
         const QString text = help.RichEdit1->toPlainText();
         for (const QString& line :
              {u"     KELDRUN   ARCHIVE toutes versions de 2 à 5."_s, u"Mode d'emploi."_s,
@@ -38,8 +41,6 @@ private Q_SLOTS:
         QCOMPARE(help.RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
 
         // Closing only hides it: what was typed stays for the next showing.
-        help.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&help));
         QTRY_COMPARE(help.frameGeometry().size(), QSize(598, 300)); // frame included
         help.RichEdit1->moveCursor(QTextCursor::Start);
         QTest::keyClicks(help.RichEdit1, u"note "_s);

@@ -1,0 +1,50 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "pictures.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QProxyStyle>
+
+namespace toolkit {
+
+QPixmap ProgramPicture(const QString& name) {
+    QImageReader reader(QStringLiteral(":/pictures/") + name, QFileInfo(name).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false); // else every plug-in is asked about the format
+    return QPixmap::fromImage(reader.read());
+}
+
+QIcon ProgramIcon(const QString& name) {
+    return QIcon(ProgramPicture(name));
+}
+
+namespace {
+
+class ProgramPictureStyle final : public QProxyStyle {
+public:
+    QIcon standardIcon(StandardPixmap picture, const QStyleOption* option,
+                       const QWidget* widget) const override {
+        switch (picture) {
+        case SP_DialogOkButton:
+            return ProgramIcon(kOkPicture);
+        case SP_DialogCancelButton:
+            return ProgramIcon(kCancelPicture);
+        case SP_DialogHelpButton:
+            return ProgramIcon(kHelpPicture);
+        case SP_DialogIgnoreButton:
+            return ProgramIcon(kIgnorePicture);
+        case SP_ToolBarHorizontalExtensionButton:
+            return ProgramIcon(QStringLiteral("extension.png"));
+        default:
+            return QProxyStyle::standardIcon(picture, option, widget);
+        }
+    }
+};
+
+} // namespace
+
+void UseProgramPictures() {
+    QApplication::setStyle(new ProgramPictureStyle); // the application owns it
+}
+
+} // namespace toolkit

@@ -111,9 +111,15 @@ std::string DifferenceBetween(const std::string& bytes, const std::string& wante
     return "a different byte at offset " + std::to_string(at - bytes.begin());
 }
 
-// Names an archive may have, the extension replaced or appended by a renumbering.
+// Names an archive may have, the extension replaced or appended by a renumbering. Wine takes a
+// name that begins with a dot for a hidden file, which the Windows listing leaves out.
+#ifdef _WIN32
+constexpr std::array<std::string_view, 4> kArchiveNames = {"Le pont.003", "St. Jean.1000",
+                                                           "LISEZMOI", "a.b"};
+#else
 constexpr std::array<std::string_view, 5> kArchiveNames = {"Le pont.003", ".345", "St. Jean.1000",
                                                            "LISEZMOI", "a.b"};
+#endif
 
 std::string CheckReadHeader(std::string_view input, const std::string& path) {
     MessageRecorder messages;

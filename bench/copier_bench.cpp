@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The copier against a plain loop of the same block size that also puts its copy on the disk,
-// on a 64 MiB file; reading the headers of a full game folder; and the longest stillness of the
+// on a 64 MiB file, in turns and compared by medians, since a shared disk flushes at an uneven
+// pace; reading the headers of a full game folder; and the longest stillness of the
 // main window while it archives a 1 GiB savegame with its own command.
 #include "core/copier.h"
 #include "core/header.h"
@@ -74,7 +75,7 @@ void CopyFileBlocks64MiB(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(CopyFileBlocks64MiB)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(CopyFileBlocks64MiB)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(15);
 
 void PlainCopy64MiB(benchmark::State& state) {
     std::array<char, core::kCopyBlockSize> block;
@@ -96,7 +97,7 @@ void PlainCopy64MiB(benchmark::State& state) {
         ::close(in);
     }
 }
-BENCHMARK(PlainCopy64MiB)->Unit(benchmark::kMillisecond)->Iterations(8);
+BENCHMARK(PlainCopy64MiB)->Unit(benchmark::kMillisecond)->Iterations(2)->Repetitions(15);
 
 void ReadFifteenHeaders(benchmark::State& state) {
     std::string description, number;

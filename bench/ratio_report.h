@@ -45,7 +45,13 @@ inline void PrintRatio(const std::string& measured, const std::string& baseline,
 }
 
 inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
-    benchmark::Initialize(&argc, argv);
+    // Repetitions of the cases take turns in a random order, so that a slow stretch of a shared
+    // disk or processor falls on both sides of a ratio, not on one; their medians are compared.
+    std::string interleave = "--benchmark_enable_random_interleaving=true";
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave.data());
+    int count = static_cast<int>(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();

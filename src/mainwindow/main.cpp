@@ -3,6 +3,7 @@
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "toolkit/error_report.h"
+#include "toolkit/fonts.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
 #include "windows/tform2.h"
@@ -21,6 +22,9 @@ int main(int argc, char* argv[]) {
     // is read for them. Reading one was the largest single cost of creating the windows.
     QIcon::setThemeSearchPaths({QStringLiteral(":/no-icon-theme")});
     toolkit::UseProgramPictures();
+    // Every window uses the desktop font; made the default, it also serves what is made before
+    // a window's own font is given (an editor's empty page), so no second font is loaded.
+    QApplication::setFont(toolkit::DesktopFont(11));
     toolkit::SetApplicationTitle(QString::fromUtf16(keldrun::ProgramTitle));
     QTranslator qtFrench;
     if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),

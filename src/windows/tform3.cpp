@@ -17,6 +17,14 @@ QLabel* MakeLine(QWidget* parent, const QString& text, QRect geometry) {
     label->setGeometry(geometry);
     return label;
 }
+
+// A palette, not a style sheet: a style sheet brings its own style engine into the program at
+// start-up, for two colours.
+void SetTextColour(QLabel& label, const QColor& colour) {
+    QPalette palette = label.palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label.setPalette(palette);
+}
 } // namespace
 
 TForm3::TForm3(QWidget* parent) : QDialog(parent) {
@@ -30,12 +38,12 @@ TForm3::TForm3(QWidget* parent) : QDialog(parent) {
     QFont bold = font();
     bold.setBold(true);
     Label3->setFont(bold);
-    Label3->setStyleSheet(u"color: blue"_s);
+    SetTextColour(*Label3, Qt::blue);
     Label4 = MakeLine(this, u"Écrit en C++ avec Qt"_s, {16, 96, 193, 41});
     QFont large = toolkit::DesktopFont(16);
     large.setBold(true);
     Label4->setFont(large);
-    Label4->setStyleSheet(u"color: teal"_s);
+    SetTextColour(*Label4, Qt::darkCyan);
     Label4->setAlignment(Qt::AlignCenter);
     Label4->setWordWrap(true);
 

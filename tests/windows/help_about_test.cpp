@@ -11,6 +11,8 @@
 #include <QTextEdit>
 #include <QTimer>
 
+#include <cstdlib>
+
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
 
@@ -88,6 +90,24 @@ private Q_SLOTS:
         QCOMPARE(about.Label3->text(), u"Licence GNU GPL 3 ou ultérieure"_s);
         QVERIFY(about.Label3->fontMetrics().horizontalAdvance(about.Label3->text()) <=
                 about.Label3->width());
+        // The licence is written in blue, the last line in teal.
+        const auto painted = [](QWidget* label, auto isColour) {
+            const QImage shot = label->grab().toImage();
+            for (int y = 0; y < shot.height(); ++y) {
+                for (int x = 0; x < shot.width(); ++x) {
+                    if (isColour(shot.pixelColor(x, y))) {
+                        return true;
+                    }
+                }
+            }
+            return false;
+        };
+        QVERIFY(painted(about.Label3,
+                        [](QColor c) { return c.blue() > 200 && c.red() < 90 && c.green() < 90; }));
+        QVERIFY(painted(about.Label4, [](QColor c) {
+            return c.red() < 60 && c.green() > 100 && c.blue() > 100 &&
+                   std::abs(c.green() - c.blue()) < 30;
+        }));
         bool modal = false;
         QTimer::singleShot(0, &about, [&] {
             modal = QApplication::activeModalWidget() == &about;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Start-up of the program in a demo game folder against a bare Qt window, both timed from
-# outside up to their window mapped, on a private X display with a window manager and, as on
-# a desktop, a print server (a private one, when cupsd is installed).
+# Start-up of the program in a demo game folder against a bare Qt window, and the same window
+# with a menu bar as a reference, all timed from outside up to their window mapped, on a
+# private X display with a window manager and, as on a desktop, a print server (a private one,
+# when cupsd is installed).
 # Usage: startup.sh [BUILD_FOLDER [RUNS]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,4 +22,4 @@ if command -v cupsd >/dev/null; then
     printer=("$root/scripts/with-printer.sh" "$demo/printed.pdf")
 fi
 "${printer[@]}" "$root/scripts/with-desktop.sh" "$build/bench/startup_bench" \
-    "$demo/keldrun-archive" "$build/bench/bare_window" "$runs"
+    "$demo/keldrun-archive" "$build/bench/bare_window" "$runs" "$build/bench/bare_window_menu"

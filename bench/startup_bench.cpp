@@ -2,7 +2,7 @@
 // Start-up as the user waits for it: from the start of a process to its main window mapped on
 // the screen, with the process's peak memory at that moment; the program and a bare Qt window
 // are started in turn, and the medians compared. Runs on an X display with a window manager
-// (scripts/with-desktop.sh). Usage: startup_bench PROGRAM BARE_WINDOW [RUNS]
+// (scripts/with-desktop.sh). Usage: startup_bench PROGRAM BARE_WINDOW [RUNS [MENU_WINDOW]]
 #include "ratio_report.h"
 
 #include <X11/Xatom.h>
@@ -164,59 +164,69 @@ double Median(std::vector<double> values) {
     return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// Every launch of one program, and their medians.
+struct Series {
+    std::string program;
+    std::vector<double> times, peaks, cpu;
+    double time() const { return Median(times); }
+    double peak() const { return Median(peaks); }
+};
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s PROGRAM BARE_WINDOW [RUNS]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s PROGRAM BARE_WINDOW [RUNS [MENU_WINDOW]]\n", argv[0]);
         return 2;
     }
-    const std::string program = argv[1], bare = argv[2];
     const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 15;
+    // The program, the bare window, and as a reference the bare window with a menu bar: a menu
+    // bar is laid out before its window is mapped, so its font is loaded by then.
+    std::vector<Series> series{{argv[1], {}, {}, {}}, {argv[2], {}, {}, {}}};
+    if (argc > 4) {
+        series.push_back({argv[4], {}, {}, {}});
+    }
     MapWatcher watcher;
     if (!watcher.ready()) {
         std::fprintf(stderr, "startup_bench: no X display\n");
         return 1;
     }
-    std::vector<double> programTimes, bareTimes, programPeaks, barePeaks, programCpu, bareCpu;
-    // A first round unmeasured, so both start with their files in the cache; then turns, each
-    // round with the other one first.
+    // A first round unmeasured, so that all start with their files in the cache; then turns,
+    // each round begun by the next one.
     for (int round = -1; round < runs; ++round) {
-        Launch programLaunch, bareLaunch;
-        const bool programFirst = round % 2 == 0;
-        bool mapped = true;
-        if (programFirst) {
-            mapped = Measure(watcher, program, programLaunch);
-        }
-        mapped = Measure(watcher, bare, bareLaunch) && mapped;
-        if (!programFirst) {
-            mapped = Measure(watcher, program, programLaunch) && mapped;
-        }
-        if (!mapped) {
-            std::fprintf(stderr, "startup_bench: a window did not show within 30 s\n");
-            return 1;
-        }
-        if (round >= 0) {
-            programTimes.push_back(programLaunch.milliseconds);
-            bareTimes.push_back(bareLaunch.milliseconds);
-            programPeaks.push_back(programLaunch.peakKiB);
-            barePeaks.push_back(bareLaunch.peakKiB);
-            programCpu.push_back(programLaunch.cpuMilliseconds);
-            bareCpu.push_back(bareLaunch.cpuMilliseconds);
+        for (std::size_t turn = 0; turn < series.size(); ++turn) {
+            Series& one = series[(turn + static_cast<std::size_t>(round + 1)) % series.size()];
+            Launch launch;
+            if (!Measure(watcher, one.program, launch)) {
+                std::fprintf(stderr, "startup_bench: a window did not show within 30 s\n");
+                return 1;
+            }
+            if (round >= 0) {
+                one.times.push_back(launch.milliseconds);
+                one.peaks.push_back(launch.peakKiB);
+                one.cpu.push_back(launch.cpuMilliseconds);
+            }
         }
     }
-    const double programTime = Median(programTimes), bareTime = Median(bareTimes);
-    const double programPeak = Median(programPeaks), barePeak = Median(barePeaks);
+    const Series& program = series[0];
+    const Series& bare = series[1];
     std::printf("start-up to the main window mapped, median of %d: program %.1f ms, "
                 "bare window %.1f ms\n",
-                runs, programTime, bareTime);
+                runs, program.time(), bare.time());
     std::printf("processor time used by then, median of %d: program %.1f ms, bare window %.1f "
                 "ms\n",
-                runs, Median(programCpu), Median(bareCpu));
+                runs, Median(program.cpu), Median(bare.cpu));
     std::printf("peak memory at that moment, median of %d: program %.0f KiB, bare window %.0f "
                 "KiB\n",
-                runs, programPeak, barePeak);
-    bench::PrintRatio("StartUpToWindowMapped", "BareWindow", programTime / bareTime, 1.20);
-    bench::PrintRatio("PeakMemoryAtWindowMapped", "BareWindow", programPeak / barePeak, 1.30);
+                runs, program.peak(), bare.peak());
+    if (series.size() > 2) {
+        const Series& menu = series[2];
+        std::printf("reference, the bare window with a menu bar: %.1f ms and %.0f KiB, %.3f and "
+                    "%.3f times the bare window; the program takes %.3f and %.3f times it\n",
+                    menu.time(), menu.peak(), menu.time() / bare.time(), menu.peak() / bare.peak(),
+                    program.time() / menu.time(), program.peak() / menu.peak());
+    }
+    bench::PrintRatio("StartUpToWindowMapped", "BareWindow", program.time() / bare.time(), 1.20);
+    bench::PrintRatio("PeakMemoryAtWindowMapped", "BareWindow", program.peak() / bare.peak(), 1.30);
     return 0;
 }

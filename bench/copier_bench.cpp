@@ -2,7 +2,8 @@
 // The copier against a plain loop of the same block size that also puts its copy on the disk,
 // on a 64 MiB file, in turns and compared by medians, since a shared disk flushes at an uneven
 // pace; reading the headers of a full game folder; and the longest stillness of the
-// main window while it archives a 1 GiB savegame with its own command.
+// main window while it archives a 1 GiB savegame with its own command, anew and over its
+// archive.
 #include "core/copier.h"
 #include "core/header.h"
 #include "core/names.h"
@@ -166,8 +167,11 @@ struct Stillness {
 };
 
 // The longest stillness of the window while it archives its one savegame, marked by a click,
-// from the start of the command to its end; then of the idle event loop for as long.
-Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t size) {
+// from the start of the command to its end; then of the idle event loop for as long. The
+// archive is deleted afterwards, or kept for the next run to archive over it: that run first
+// compares the two, keeps the old archive for the undo, and frees the one kept before.
+Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t size,
+                                         bool keepArchive) {
     Stillness result;
     // The program's windows, as main() makes them.
     keldrun::TForm1 form1(game + "keldrun-archive");
@@ -200,7 +204,9 @@ Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t
     StillnessMeter idleMeter;
     idle.exec();
     result.idle = idleMeter.stop();
-    std::filesystem::remove(archive);
+    if (!keepArchive) {
+        std::filesystem::remove(archive);
+    }
     return result;
 }
 
@@ -226,28 +232,45 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// Archives a 1 GiB savegame several times (less when the disk lacks room) and prints the
-// longest stillness of the window against its goal.
+void PrintStillness(const char* what, std::uintmax_t size, const std::vector<double>& runs) {
+    const double median = Median(runs);
+    std::printf("longest stillness of the window while archiving %ju MiB%s, median of %zu: %.1f "
+                "ms (worst %.1f ms) (goal: at most 16 ms) %s\n",
+                size >> 20, what, runs.size(), median, *std::max_element(runs.begin(), runs.end()),
+                median <= 16 ? "met" : "NOT MET");
+}
+
+// Archives a 1 GiB savegame several times (less when the disk lacks room), then as many times
+// over its archive, and prints the longest stillness of the window against its goal.
 void ReportStillnessWhileArchiving() {
     std::string pattern = (std::filesystem::current_path() / "keldrun-bench-XXXXXX").string();
     const std::string game = std::string(::mkdtemp(pattern.data())) + "/";
-    // The savegame, the archive and room to spare.
+    // The savegame, the archive, the copy replacing it, the old one kept for the undo, and
+    // room to spare.
     std::uintmax_t size = kLargeSavegame;
     const std::uintmax_t available = std::filesystem::space(game).available;
-    while (size > (64u << 20) && 3 * size > available) {
+    while (size > (64u << 20) && 5 * size > available) {
         size /= 2;
     }
     if (size != kLargeSavegame) {
         std::printf("only %ju MiB free on the disk: the savegame archived has %ju MiB, not %ju\n",
                     available >> 20, size >> 20, kLargeSavegame >> 20);
     }
-    std::vector<double> archiving, idle;
+    std::vector<double> archiving, idle, overArchive;
     bool made = WriteLargeSavegame(game + "savegame.0", size);
     for (int run = 0; made && run < kArchivingRuns; ++run) {
-        const Stillness stillness = MeasureStillnessWhileArchiving(game, size);
+        const Stillness stillness = MeasureStillnessWhileArchiving(game, size, false);
         made = stillness.archiving >= 0;
         archiving.push_back(stillness.archiving);
         idle.push_back(stillness.idle);
+    }
+    // The first archive over which the others are made is not measured.
+    for (int run = -1; made && run < kArchivingRuns; ++run) {
+        const Stillness stillness = MeasureStillnessWhileArchiving(game, size, true);
+        made = stillness.archiving >= 0;
+        if (run >= 0) {
+            overArchive.push_back(stillness.archiving);
+        }
     }
     const double diskWrites = made ? StillnessWhileTheDiskWrites(game + "plain", size) : 0;
     std::filesystem::remove_all(game);
@@ -260,12 +283,8 @@ void ReportStillnessWhileArchiving() {
     std::printf("stillness of the idle event loop: %.1f ms alone (median of %d), %.1f ms while "
                 "a plain thread writes and flushes %ju MiB\n",
                 Median(idle), kArchivingRuns, diskWrites, size >> 20);
-    const double median = Median(archiving);
-    std::printf("longest stillness of the window while archiving %ju MiB, median of %d: %.1f ms "
-                "(worst %.1f ms) (goal: at most 16 ms) %s\n",
-                size >> 20, kArchivingRuns, median,
-                *std::max_element(archiving.begin(), archiving.end()),
-                median <= 16 ? "met" : "NOT MET");
+    PrintStillness("", size, archiving);
+    PrintStillness(" over an archive of the same name", size, overArchive);
 }
 
 } // namespace

@@ -8,11 +8,8 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <cstdint>
-#include <future>
 #include <random>
-#include <system_error>
 
 namespace core {
 namespace {
@@ -21,8 +18,6 @@ constexpr int kTemporaryNameAttempts = 100;
 constexpr std::string_view kTemporaryPrefix = ".~copie-";
 constexpr std::string_view kTemporaryExtension = ".tmp";
 constexpr std::size_t kTemporaryDigits = 8;
-// How long the window may wait between two turns while the copy goes to the disk.
-constexpr std::chrono::milliseconds kFlushTurn{1};
 
 // Creates a new file of a name of its own in the target's folder. Its extension is not a
 // number, so no listing takes it for a savegame.
@@ -66,20 +61,11 @@ int CopyBlocks(FileSystem& fs, FileHandle in, FileHandle out) {
 }
 
 // Puts the copy on the disk. That takes as long as the disk needs for every byte not yet
-// written back, well over a second for a large file, so the flush runs on a thread of its own
-// while this one keeps yielding to the window. The commands that touch files are held back
-// meanwhile (CopyRun); the file is closed only once the flush has ended.
+// written back, well over a second for a large file, so the window keeps turning meanwhile.
+// The commands that touch files are held back (CopyRun); the file is closed only once the
+// flush has ended.
 int FlushWhileYielding(FileSystem& fs, FileHandle out) {
-    std::future<int> flush;
-    try {
-        flush = std::async(std::launch::async, [&fs, out] { return fs.Flush(out); });
-    } catch (const std::system_error&) {
-        return fs.Flush(out); // no thread to be had: the window waits
-    }
-    while (flush.wait_for(kFlushTurn) != std::future_status::ready) {
-        Yield();
-    }
-    return flush.get();
+    return WhileYielding([&fs, out] { return fs.Flush(out); });
 }
 
 } // namespace
@@ -112,7 +98,7 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
         error = fs.Replace(temporary, target);
     }
     if (error != 0) {
-        fs.Delete(temporary);
+        DeleteWhileYielding(temporary);
         return error;
     }
     fs.SetAttributes(target, attributes);
@@ -138,6 +124,14 @@ void RemoveLeftoverCopies(const std::string& folder) {
     }
 }
 
+int DeleteWhileYielding(const std::string& path) {
+    FileSystem& fs = Fs();
+    if (!Program.CopyRunning) {
+        return fs.Delete(path);
+    }
+    return WhileYielding([&fs, &path] { return fs.Delete(path); });
+}
+
 bool SameContents(const std::string& first, const std::string& second) {
     FileSystem& fs = Fs();
     FileHandle a = kNoFile, b = kNoFile;
@@ -152,6 +146,7 @@ bool SameContents(const std::string& first, const std::string& second) {
     }
     std::array<char, kCopyBlockSize> blockA, blockB;
     for (;;) {
+        Yield(); // two large files take a while to compare, as to copy
         const Transfer readA = fs.Read(a, blockA.data(), blockA.size());
         const Transfer readB = fs.Read(b, blockB.data(), blockB.size());
         if (readA.error != 0 || readB.error != 0 || readA.bytes != readB.bytes ||

@@ -26,7 +26,12 @@ bool IsCopierTemporary(std::string_view name);
 // their targets were never replaced.
 void RemoveLeftoverCopies(const std::string& folder);
 
-// True when both files can be read and hold the same bytes.
+// Deletes `path`: 0 or the error number. The disk takes a while to free a large file, so
+// while a command runs (Program.CopyRunning) the window keeps turning meanwhile.
+int DeleteWhileYielding(const std::string& path);
+
+// True when both files can be read and hold the same bytes; yields to the window before each
+// block.
 bool SameContents(const std::string& first, const std::string& second);
 
 } // namespace core

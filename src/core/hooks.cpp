@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "hooks.h"
 
+#include <chrono>
+#include <future>
+#include <system_error>
 #include <utility>
 
 namespace core {
 namespace {
+// How long the window may wait between two turns while the disk works.
+constexpr std::chrono::milliseconds kDiskTurn{1};
+
 MessageHook& MessageHookSlot() {
     static MessageHook hook;
     return hook;
@@ -40,6 +46,19 @@ void Yield() {
     if (const auto& hook = YieldHookSlot()) {
         hook();
     }
+}
+
+int WhileYielding(const std::function<int()>& work) {
+    std::future<int> done;
+    try {
+        done = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        return work(); // no thread to be had: the window waits
+    }
+    while (done.wait_for(kDiskTurn) != std::future_status::ready) {
+        Yield();
+    }
+    return done.get();
 }
 
 bool HasTrash() {

@@ -43,6 +43,9 @@ void SetTrashHook(TrashHook hook);
 // Shows a message through the installed hook; without one, answers as if closed by its frame.
 MessageResult ShowMessage(MessageKind kind, const std::string& text, MessageButtons buttons);
 void Yield();
+// Runs `work`, a file operation that waits on the disk, on a thread of its own while this one
+// keeps yielding, and gives its result; without a thread to be had, runs it here.
+int WhileYielding(const std::function<int()>& work);
 // Whether a trash hook is installed, and the move through it (nothing without one).
 bool HasTrash();
 std::optional<std::string> MoveToTrash(const std::string& path);

@@ -354,7 +354,7 @@ bool WriteRecord(const std::string& folder, UndoCommand command,
 bool RemoveRecordFolder(const std::string& folder) {
     FileSystem& fs = Fs();
     for (const auto& name : fs.ListFiles(folder).names) {
-        fs.Delete(Inside(folder, name));
+        DeleteWhileYielding(Inside(folder, name)); // a kept copy may be the last of a large file
     }
     return fs.DeleteFolder(folder) == 0;
 }
@@ -475,7 +475,8 @@ std::string TakeBackEntry(const UndoEntry& entry, const std::string& record) {
     switch (entry.kind) {
     case UndoEntry::Kind::Write:
         if (entry.olds.empty()) {
-            return entry.left && fs.Delete(folder + entry.name) != 0 ? entry.name : std::string{};
+            return entry.left && DeleteWhileYielding(folder + entry.name) != 0 ? entry.name
+                                                                               : std::string{};
         }
         // The first old file takes the place of what the command wrote; case twins come back
         // beside it.

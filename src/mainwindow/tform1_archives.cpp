@@ -181,8 +181,8 @@ void TForm1::BtExporterClick() {
                 continue;
             }
         }
+        finishRecording(recording); // it may free a large kept copy, the window turning
     }
-    finishRecording(recording);
     reportFailedFiles(u"Impossible d'exporter :"_s, failed);
     FileListBox1.reread();
     StringGrid1->setCurrentRow(1);

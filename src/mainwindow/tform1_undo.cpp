@@ -46,7 +46,13 @@ void TForm1::Annuler1Click() {
     if (Program.CopyRunning || !core::RecordedCommand()) {
         return;
     }
-    const auto leftAlone = core::TakeBack();
+    std::vector<std::string> leftAlone;
+    {
+        // Deleting what the command made may free a large file: the window turns meanwhile,
+        // the other commands held back.
+        const core::CopyRun run;
+        leftAlone = core::TakeBack();
+    }
     showUndo();
     reportFailedFiles(u"Ces fichiers ont changé depuis, ils restent tels quels :"_s, leftAlone,
                       toolkit::MessageKind::Information);

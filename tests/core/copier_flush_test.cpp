@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Putting the copy on the disk: the window keeps turning while it goes there, and the target
-// is replaced only once it is there.
+// The waits on the disk: the window keeps turning while a copy goes to the disk (and the target
+// is replaced only once it is there), while a command frees a large file, and while two files
+// are compared.
 #include "core/copier.h"
 #include "core/fs_faults.h"
 #include "core/hooks.h"
@@ -19,25 +20,25 @@ using namespace core;
 
 namespace {
 
-// A flush that ends only once the window has turned while it ran. Should the window never
-// turn, it gives up after a long while and says so.
-class FlushAwaitingTheWindow final : public ForwardingFileSystem {
+// A flush, or a deletion, that ends only once the window has turned while it ran. Should the
+// window never turn, it gives up after a long while and says so.
+class AwaitingTheWindow final : public ForwardingFileSystem {
 public:
-    FlushAwaitingTheWindow() : ForwardingFileSystem(PlatformFileSystem()) {}
+    explicit AwaitingTheWindow(FsOperation awaiting)
+        : ForwardingFileSystem(PlatformFileSystem()), awaiting_(awaiting) {}
 
     int Flush(FileHandle file) override {
-        std::unique_lock lock(mutex_);
-        flushing_ = true;
-        turnedMeanwhile_ =
-            turned_.wait_for(lock, std::chrono::seconds(10), [this] { return turns_ > 0; });
-        flushing_ = false;
-        lock.unlock();
+        Await(FsOperation::Flush);
         return inner_.Flush(file);
+    }
+    int Delete(const std::string& path) override {
+        Await(FsOperation::Delete);
+        return inner_.Delete(path);
     }
     // A turn of the window: what the yield hook does.
     void Turn() {
         const std::lock_guard lock(mutex_);
-        if (flushing_) {
+        if (waiting_) {
             ++turns_;
             turned_.notify_all();
         }
@@ -48,9 +49,21 @@ public:
     }
 
 private:
+    void Await(FsOperation operation) {
+        if (operation != awaiting_) {
+            return;
+        }
+        std::unique_lock lock(mutex_);
+        waiting_ = true;
+        turnedMeanwhile_ =
+            turned_.wait_for(lock, std::chrono::seconds(10), [this] { return turns_ > 0; });
+        waiting_ = false;
+    }
+
+    const FsOperation awaiting_;
     std::mutex mutex_;
     std::condition_variable turned_;
-    bool flushing_ = false;
+    bool waiting_ = false;
     int turns_ = 0;
     bool turnedMeanwhile_ = false;
 };
@@ -69,7 +82,7 @@ TEST(CopierFlushTest, TheWindowTurnsWhileTheCopyGoesToTheDiskAndOnlyThenReplaces
     TempFolder dir;
     dir.write("savegame.4", std::string(100000, 'n'));
     dir.write("Ville.007", "ancien");
-    FlushAwaitingTheWindow awaiting;
+    AwaitingTheWindow awaiting(FsOperation::Flush);
     FaultyFileSystem fs(awaiting);
     ScopedFileSystem installed(fs);
     SetYieldHook([&] { awaiting.Turn(); });
@@ -95,4 +108,38 @@ TEST(CopierFlushTest, TheWindowTurnsWhileTheCopyGoesToTheDiskAndOnlyThenReplaces
     std::ifstream copy(dir.path() / "Ville.007", std::ios::binary);
     EXPECT_TRUE(std::string(std::istreambuf_iterator<char>(copy), {}) == std::string(100000, 'n'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+// Replacing an archive leaves the old one in the undo record; the next command frees it, and
+// freeing a large file takes the disk a while.
+TEST(CopierFlushTest, TheWindowTurnsWhileACommandDeletesAFile) {
+    Program = {};
+    TempFolder dir;
+    dir.write("garde-1", std::string(100000, 'g'));
+    AwaitingTheWindow awaiting(FsOperation::Delete);
+    ScopedFileSystem installed(awaiting);
+    SetYieldHook([&] { awaiting.Turn(); });
+    {
+        const CopyRun run;
+        EXPECT_EQ(DeleteWhileYielding(dir.text() + "garde-1"), 0);
+        EXPECT_TRUE(awaiting.TurnedMeanwhile());
+        EXPECT_NE(DeleteWhileYielding(dir.text() + "absent"), 0); // the error comes back
+    }
+    SetYieldHook(nullptr);
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "garde-1"));
+}
+
+TEST(CopierFlushTest, ComparingTwoFilesYieldsBeforeEachBlock) {
+    Program = {};
+    TempFolder dir;
+    const std::string bytes(10 * kCopyBlockSize, 'c');
+    dir.write("savegame.2", bytes);
+    dir.write("Pont.002", bytes);
+    dir.write("Autre.002", bytes.substr(1) + 'd');
+    int turns = 0;
+    SetYieldHook([&] { ++turns; });
+    EXPECT_TRUE(SameContents(dir.text() + "savegame.2", dir.text() + "Pont.002"));
+    EXPECT_GE(turns, 10);
+    EXPECT_FALSE(SameContents(dir.text() + "savegame.2", dir.text() + "Autre.002"));
+    SetYieldHook(nullptr);
 }

@@ -166,12 +166,15 @@ struct Stillness {
     double idle = 0;       // the event loop alone over the same time: what the machine allows
 };
 
-// The longest stillness of the window while it archives its one savegame, marked by a click,
-// from the start of the command to its end; then of the idle event loop for as long. The
-// archive is deleted afterwards, or kept for the next run to archive over it: that run first
-// compares the two, keeps the old archive for the undo, and frees the one kept before.
-Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t size,
-                                         bool keepArchive) {
+enum class Command { Archiving, Export };
+
+// The longest stillness of the window while it archives its one savegame, or exports its one
+// archive over the savegame, marked by a click, from the start of the command to its end; then
+// of the idle event loop for as long. The archive is deleted afterwards, or kept for the next
+// run to archive over it: that run first compares the two, keeps the old archive for the undo,
+// and frees the one kept before. An export likewise keeps the savegame it replaces.
+Stillness MeasureStillness(const std::string& game, std::uintmax_t size, Command command,
+                           bool keepArchive) {
     Stillness result;
     // The program's windows, as main() makes them.
     keldrun::TForm1 form1(game + "keldrun-archive");
@@ -183,19 +186,30 @@ Stillness MeasureStillnessWhileArchiving(const std::string& game, std::uintmax_t
     while (!keldrun::Program.ListsReady) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
-    toolkit::StringGrid& grid = *form1.StringGrid1;
-    form1.StringGrid1MouseUp(Qt::LeftButton, Qt::NoModifier, grid.cellRect(2, 1).center());
+    const bool archiving = command == Command::Archiving;
+    toolkit::StringGrid& grid = archiving ? *form1.StringGrid1 : *form1.StringGrid2;
+    const QPoint firstRow = grid.cellRect(archiving ? 2 : 1, 1).center();
+    if (archiving) {
+        form1.StringGrid1MouseUp(Qt::LeftButton, Qt::NoModifier, firstRow);
+    } else {
+        form1.StringGrid2MouseUp(Qt::LeftButton, Qt::NoModifier, firstRow);
+    }
     if (grid.cell(0, 1) != "S") {
         return result;
     }
     QElapsedTimer duration;
     duration.start();
-    StillnessMeter archiving;
-    form1.BtCommencerClick();
-    const double longest = archiving.stop();
+    StillnessMeter meter;
+    if (archiving) {
+        form1.BtCommencerClick();
+    } else {
+        form1.BtExporterClick();
+    }
+    const double longest = meter.stop();
     const std::string archive = game + "Archives/Le grand pont.007";
+    const std::string written = archiving ? archive : game + "savegame.0";
     std::error_code error;
-    if (std::filesystem::file_size(archive, error) != size || error) {
+    if (std::filesystem::file_size(written, error) != size || error) {
         return result;
     }
     result.archiving = longest;
@@ -241,7 +255,8 @@ void PrintStillness(const char* what, std::uintmax_t size, const std::vector<dou
 }
 
 // Archives a 1 GiB savegame several times (less when the disk lacks room), then as many times
-// over its archive, and prints the longest stillness of the window against its goal.
+// over its archive, exports the archive as many times over the savegame, and prints the
+// longest stillness of the window against its goal.
 void ReportStillnessWhileArchiving() {
     std::string pattern = (std::filesystem::current_path() / "keldrun-bench-XXXXXX").string();
     const std::string game = std::string(::mkdtemp(pattern.data())) + "/";
@@ -256,20 +271,24 @@ void ReportStillnessWhileArchiving() {
         std::printf("only %ju MiB free on the disk: the savegame archived has %ju MiB, not %ju\n",
                     available >> 20, size >> 20, kLargeSavegame >> 20);
     }
-    std::vector<double> archiving, idle, overArchive;
+    std::vector<double> archiving, idle, overArchive, exports;
     bool made = WriteLargeSavegame(game + "savegame.0", size);
     for (int run = 0; made && run < kArchivingRuns; ++run) {
-        const Stillness stillness = MeasureStillnessWhileArchiving(game, size, false);
+        const Stillness stillness = MeasureStillness(game, size, Command::Archiving, false);
         made = stillness.archiving >= 0;
         archiving.push_back(stillness.archiving);
         idle.push_back(stillness.idle);
     }
-    // The first archive over which the others are made is not measured.
-    for (int run = -1; made && run < kArchivingRuns; ++run) {
-        const Stillness stillness = MeasureStillnessWhileArchiving(game, size, true);
-        made = stillness.archiving >= 0;
-        if (run >= 0) {
-            overArchive.push_back(stillness.archiving);
+    // The first archive over which the others are made is not measured, nor the first export,
+    // which has no savegame of its own kept before it to free.
+    for (const Command command : {Command::Archiving, Command::Export}) {
+        for (int run = -1; made && run < kArchivingRuns; ++run) {
+            const Stillness stillness = MeasureStillness(game, size, command, true);
+            made = stillness.archiving >= 0;
+            if (run >= 0) {
+                (command == Command::Archiving ? overArchive : exports)
+                    .push_back(stillness.archiving);
+            }
         }
     }
     const double diskWrites = made ? StillnessWhileTheDiskWrites(game + "plain", size) : 0;
@@ -285,6 +304,11 @@ void ReportStillnessWhileArchiving() {
                 Median(idle), kArchivingRuns, diskWrites, size >> 20);
     PrintStillness("", size, archiving);
     PrintStillness(" over an archive of the same name", size, overArchive);
+    std::printf("longest stillness of the window while exporting %ju MiB over the savegame, "
+                "median of %zu: %.1f ms (worst %.1f ms) (goal: at most 16 ms) %s\n",
+                size >> 20, exports.size(), Median(exports),
+                *std::max_element(exports.begin(), exports.end()),
+                Median(exports) <= 16 ? "met" : "NOT MET");
 }
 
 } // namespace

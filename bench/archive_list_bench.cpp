@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive list with 10,000 archives: a rebuild of the main window's list, painted, against
-// the floor (readdir of the same folder and a sort of the bare names), and the program's peak
-// memory against an empty folder.
+// the floor (readdir of the same folder and a sort of the bare names), in turns and compared by
+// medians, since one process's run of either varies by half; and the program's peak memory
+// against an empty folder.
 #include "core/names.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
@@ -74,7 +75,7 @@ void ReadAndSortNames(benchmark::State& state) {
         benchmark::DoNotOptimize(names.data());
     }
 }
-BENCHMARK(ReadAndSortNames)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadAndSortNames)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(11);
 
 void RebuildArchiveList(benchmark::State& state) {
     Windows windows(bigFolder);
@@ -89,7 +90,7 @@ void RebuildArchiveList(benchmark::State& state) {
         state.SkipWithError("the list does not hold every archive");
     }
 }
-BENCHMARK(RebuildArchiveList)->Unit(benchmark::kMillisecond);
+BENCHMARK(RebuildArchiveList)->Unit(benchmark::kMillisecond)->MinTime(0.2)->Repetitions(11);
 
 // The child's side: opens the program on a folder, waits for the lists, prints its peak.
 int ReportPeakMemory(const std::string& game) {

@@ -164,6 +164,44 @@ std::string ArchiveFileNameFromEntry(std::string_view entry) {
     return MakeArchiveFileName(DescriptionPart(entry), number);
 }
 
+namespace {
+
+// The `count` bytes of `text` from `from` with A-Z folded, as unsigned digits of base 256
+// ending at bit `low`; past its end the text is padded with zeros, below every byte of a name.
+std::uint64_t PackFolded(std::string_view text, std::size_t from, std::size_t count, int low) {
+    std::uint64_t packed = 0;
+    for (std::size_t i = from; i < from + count; ++i) {
+        packed = packed << 8 |
+                 (i < text.size() ? static_cast<unsigned char>(FoldAsciiCase(text[i])) : 0u);
+    }
+    return packed << low;
+}
+
+// Numbers first, by value, then the start of the rest without regard to case (its blank,
+// common to all, left out); the other entries after them by their start without regard to
+// case. Numbers of more than five digits, which a save number never has, share one prefix.
+void SetArchiveEntryPrefix(ArchiveEntryKey& key) {
+    constexpr std::size_t kPackedDigits = 5;
+    constexpr int kValueBit = 46;
+    if (!key.numeric) {
+        key.prefix = std::uint64_t{1} << 63 | PackFolded(key.entry, 0, 7, 0);
+        key.prefix2 = PackFolded(key.entry, 7, 8, 0);
+        return;
+    }
+    if (key.digits.size() > kPackedDigits) {
+        key.prefix = ((std::uint64_t{1} << 17) - 1) << kValueBit;
+        return;
+    }
+    std::uint64_t value = 0;
+    for (const char digit : key.digits) {
+        value = value * 10 + static_cast<unsigned>(digit - '0');
+    }
+    key.prefix = value << kValueBit | PackFolded(key.rest, 1, 5, 6);
+    key.prefix2 = PackFolded(key.rest, 6, 8, 0);
+}
+
+} // namespace
+
 ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry) {
     ArchiveEntryKey key;
     key.entry = entry;
@@ -171,11 +209,18 @@ ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry) {
     key.numeric = IsNumber(number);
     key.digits = number.substr(std::min(number.find_first_not_of('0'), number.size()));
     key.rest = entry.substr(number.size());
+    SetArchiveEntryPrefix(key);
     return key;
 }
 
 int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
     const auto order = [](bool less) { return less ? -1 : 1; };
+    if (a.prefix != b.prefix) {
+        return order(a.prefix < b.prefix);
+    }
+    if (a.prefix2 != b.prefix2) {
+        return order(a.prefix2 < b.prefix2);
+    }
     if (a.numeric != b.numeric) {
         return order(a.numeric);
     }

@@ -84,6 +84,11 @@ struct ArchiveEntryKey {
     std::string_view digits; // the number without its leading zeros
     std::string_view rest;   // the entry after its number part
     bool numeric = false;
+    // The start of the order packed in two integers: two keys whose prefixes differ are in the
+    // order of their prefixes, so most comparisons of a sort end on them. 0 on both sides
+    // leaves the whole comparison to the fields above.
+    std::uint64_t prefix = 0;
+    std::uint64_t prefix2 = 0;
 };
 ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry);
 // Below, at or above 0 as `a` comes before, is the same entry as, or comes after `b`.

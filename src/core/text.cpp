@@ -121,10 +121,6 @@ std::string AnsiFromUtf8(std::string_view utf8, bool* lossless) {
     return out;
 }
 
-char FoldAsciiCase(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return FoldAsciiCase(x) == FoldAsciiCase(y);

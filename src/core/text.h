@@ -16,7 +16,10 @@ std::string Utf8FromAnsi(std::string_view ansi);
 std::string AnsiFromUtf8(std::string_view utf8, bool* lossless = nullptr);
 
 // Case folding as the original platform's file names did it: A-Z only.
-char FoldAsciiCase(char c);
+// Inline: sorts and comparisons of thousands of names call it for every byte.
+constexpr char FoldAsciiCase(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b);
 // Ascending order without regard to A-Z case; names equal but for case keep a stable order.
 bool LessIgnoringAsciiCase(std::string_view a, std::string_view b);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: savegames on the left, archives on the right.
+#include "core/names.h"
 #include "toolkit/directory_listing.h"
 #include "toolkit/message_box.h"
 #include "toolkit/printing.h"
@@ -10,6 +11,7 @@
 #include <QPixmap>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class QAction;
@@ -165,6 +167,8 @@ private:
     TForm3* about_ = nullptr;
     TForm4* reindex_ = nullptr;
     toolkit::ActivationNotifier* activation_;
+    // The sort keys of the last archive list rebuild, whose storage the next one uses again.
+    std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> archiveKeys_;
 };
 
 } // namespace keldrun

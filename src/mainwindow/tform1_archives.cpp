@@ -54,7 +54,10 @@ void TForm1::RefreshArchiveList() {
         ListBox1[i].entry = core::ArchiveEntryFromFileName(names[i]);
         ListBox1[i].fileName = names[i];
     }
-    std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> keys;
+    // The keys' storage is kept from one rebuild to the next: with thousands of archives, fresh
+    // pages cost more to touch than the sort.
+    auto& keys = archiveKeys_;
+    keys.clear();
     keys.reserve(ListBox1.size());
     for (std::size_t i = 0; i < ListBox1.size(); ++i) {
         keys.emplace_back(core::MakeArchiveEntryKey(ListBox1[i].entry), i);
@@ -81,6 +84,7 @@ void TForm1::RefreshArchiveList() {
             to = from;
         }
     }
+    keys.clear(); // they view the entries as they were; the storage stays
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     Label6->setText(QString::number(Program.ArchiveCount));
 

@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
 using namespace core;
 
 TEST(Names, ArchiveNamesRoundTripForEveryKindOfName) {
@@ -181,6 +186,68 @@ TEST(ArchiveEntryKeys, CompareAgreesWithTheOrder) {
                 CompareArchiveEntryKeys(MakeArchiveEntryKey(a), MakeArchiveEntryKey(b));
             EXPECT_EQ(order < 0, ArchiveEntryLess(a, b)) << a << " / " << b;
             EXPECT_EQ(order == 0, a == b) << a << " / " << b;
+        }
+    }
+}
+
+// Sorts end most comparisons on the packed start of the order: wherever two keys' starts differ,
+// the whole comparison (the keys without it) agrees. Entries of the shapes where the packing
+// ends: numbers of five and of six digits and more, rests alike for their first bytes, case
+// variants, accented bytes above the ASCII letters.
+TEST(ArchiveEntryKeys, ThePackedStartAgreesWithTheWholeComparison) {
+    std::mt19937 random(20261216);
+    const std::string bytes = "0123456789 aAbBzZ.\xE9\xC9~";
+    std::vector<std::string> entries = {"99999 A",
+                                        "100000 A",
+                                        "1000000 A",
+                                        "9999999 A",
+                                        "10000000 A",
+                                        "045 villageA",
+                                        "045 villageb",
+                                        "045 VILLa",
+                                        "045 vill",
+                                        "zzzzzzzA",
+                                        "zzzzzzzb",
+                                        "ZZZZZZZ",
+                                        "0",
+                                        "000",
+                                        "00 ",
+                                        "045 Sc\xE8ne 7919",
+                                        "045 SC\xC8NE 7918",
+                                        "045 villagz",
+                                        "045 villaha",
+                                        "045 villageAvillageA1",
+                                        "045 VILLAGEAvillageA2",
+                                        "045 villageAvillageA"};
+    for (int i = 0; i < 1500; ++i) {
+        std::string entry;
+        const std::size_t digits = random() % 9;
+        for (std::size_t d = 0; d < digits; ++d) {
+            entry += static_cast<char>('0' + random() % 10);
+        }
+        entry += random() % 4 == 0 ? "" : " ";
+        // Long starts in common, as scene names have, so that entries part at every byte.
+        const std::string stem = "Sc\xE8ne du village";
+        entry += stem.substr(0, random() % (stem.size() + 1));
+        const std::size_t length = random() % 12;
+        for (std::size_t c = 0; c < length; ++c) {
+            entry += bytes[random() % bytes.size()];
+        }
+        entries.push_back(entry);
+    }
+    std::vector<ArchiveEntryKey> keys, whole;
+    for (const auto& entry : entries) {
+        keys.push_back(MakeArchiveEntryKey(entry));
+        whole.push_back(keys.back());
+        whole.back().prefix = 0;
+        whole.back().prefix2 = 0;
+    }
+    const auto sign = [](int order) { return (order > 0) - (order < 0); };
+    for (std::size_t a = 0; a < keys.size(); ++a) {
+        for (std::size_t b = 0; b < keys.size(); ++b) {
+            ASSERT_EQ(sign(CompareArchiveEntryKeys(keys[a], keys[b])),
+                      sign(CompareArchiveEntryKeys(whole[a], whole[b])))
+                << entries[a] << " / " << entries[b];
         }
     }
 }

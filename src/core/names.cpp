@@ -213,14 +213,8 @@ ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry) {
     return key;
 }
 
-int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+int CompareArchiveEntryKeysInFull(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
     const auto order = [](bool less) { return less ? -1 : 1; };
-    if (a.prefix != b.prefix) {
-        return order(a.prefix < b.prefix);
-    }
-    if (a.prefix2 != b.prefix2) {
-        return order(a.prefix2 < b.prefix2);
-    }
     if (a.numeric != b.numeric) {
         return order(a.numeric);
     }

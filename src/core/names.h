@@ -91,8 +91,19 @@ struct ArchiveEntryKey {
     std::uint64_t prefix2 = 0;
 };
 ArchiveEntryKey MakeArchiveEntryKey(std::string_view entry);
-// Below, at or above 0 as `a` comes before, is the same entry as, or comes after `b`.
-int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
+// The comparison below, without the packed start.
+int CompareArchiveEntryKeysInFull(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
+// Below, at or above 0 as `a` comes before, is the same entry as, or comes after `b`. Inline,
+// as a sort calls it for every pair it compares and most end on the packed start.
+inline int CompareArchiveEntryKeys(const ArchiveEntryKey& a, const ArchiveEntryKey& b) {
+    if (a.prefix != b.prefix) {
+        return a.prefix < b.prefix ? -1 : 1;
+    }
+    if (a.prefix2 != b.prefix2) {
+        return a.prefix2 < b.prefix2 ? -1 : 1;
+    }
+    return CompareArchiveEntryKeysInFull(a, b);
+}
 bool ArchiveEntryKeyLess(const ArchiveEntryKey& a, const ArchiveEntryKey& b);
 
 } // namespace core

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The archive list with 10,000 archives: a rebuild of the main window's list, painted, against
 // the floor (readdir of the same folder and a sort of the bare names), in turns and compared by
-// medians, since one process's run of either varies by half; and the program's peak memory
-// against an empty folder.
+// their fastest repetitions, since the machine's load slows either by up to half; and the
+// program's peak memory against an empty folder.
 #include "core/names.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The copier against a plain loop of the same block size that also puts its copy on the disk,
-// on a 64 MiB file, in turns and compared by medians, since a shared disk flushes at an uneven
-// pace; reading the headers of a full game folder; and the longest stillness of the
-// main window while it archives a 1 GiB savegame with its own command, anew and over its
-// archive.
+// on a 64 MiB file, in turns and compared by their fastest repetitions, since a shared disk
+// flushes at an uneven pace; reading the headers of a full game folder; and the longest stillness
+// of the main window while it archives a 1 GiB savegame with its own command, anew and over its
+// archive, and while it exports the archive over the savegame.
 #include "core/copier.h"
 #include "core/header.h"
 #include "core/names.h"

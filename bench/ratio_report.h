@@ -25,11 +25,15 @@ public:
             if (run.error_occurred) {
                 continue;
             }
-            // With repetitions, their median stands for the case.
+            // With repetitions, the fastest stands for the case: what else runs on the machine
+            // only ever slows a repetition down, and does so by up to half here, in bursts
+            // that a median of a few repetitions does not smooth out.
             if (run.run_type == Run::RT_Iteration) {
-                times.try_emplace(run.run_name.function_name, run.GetAdjustedRealTime());
-            } else if (run.aggregate_name == "median") {
-                times[run.run_name.function_name] = run.GetAdjustedRealTime();
+                const double time = run.GetAdjustedRealTime();
+                const auto [known, added] = times.try_emplace(run.run_name.function_name, time);
+                if (!added && time < known->second) {
+                    known->second = time;
+                }
             }
         }
         ConsoleReporter::ReportRuns(runs);
@@ -46,7 +50,7 @@ inline void PrintRatio(const std::string& measured, const std::string& baseline,
 
 inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {
     // Repetitions of the cases take turns in a random order, so that a slow stretch of a shared
-    // disk or processor falls on both sides of a ratio, not on one; their medians are compared.
+    // disk or processor falls on both sides of a ratio, not on one.
     std::string interleave = "--benchmark_enable_random_interleaving=true";
     std::vector<char*> arguments(argv, argv + argc);
     arguments.insert(arguments.begin() + (argc > 0 ? 1 : 0), interleave.data());
@@ -55,6 +59,7 @@ inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ra
     TimeRecorder recorder;
     benchmark::RunSpecifiedBenchmarks(&recorder);
     benchmark::Shutdown();
+    std::printf("ratios of the fastest repetition of each case, the cases taken in turns:\n");
     for (const auto& ratio : ratios) {
         const auto measured = recorder.times.find(ratio.measured);
         const auto baseline = recorder.times.find(ratio.baseline);

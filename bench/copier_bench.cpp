@@ -246,12 +246,14 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void PrintStillness(const char* what, std::uintmax_t size, const std::vector<double>& runs) {
+// `doing` and `where`: "archiving", "" gives "while archiving 1024 MiB, median ...".
+void PrintStillness(const char* doing, const char* where, std::uintmax_t size,
+                    const std::vector<double>& runs) {
     const double median = Median(runs);
-    std::printf("longest stillness of the window while archiving %ju MiB%s, median of %zu: %.1f "
-                "ms (worst %.1f ms) (goal: at most 16 ms) %s\n",
-                size >> 20, what, runs.size(), median, *std::max_element(runs.begin(), runs.end()),
-                median <= 16 ? "met" : "NOT MET");
+    std::printf("longest stillness of the window while %s %ju MiB%s, median of %zu: %.1f ms "
+                "(worst %.1f ms) (goal: at most 16 ms) %s\n",
+                doing, size >> 20, where, runs.size(), median,
+                *std::max_element(runs.begin(), runs.end()), median <= 16 ? "met" : "NOT MET");
 }
 
 // Archives a 1 GiB savegame several times (less when the disk lacks room), then as many times
@@ -302,13 +304,9 @@ void ReportStillnessWhileArchiving() {
     std::printf("stillness of the idle event loop: %.1f ms alone (median of %d), %.1f ms while "
                 "a plain thread writes and flushes %ju MiB\n",
                 Median(idle), kArchivingRuns, diskWrites, size >> 20);
-    PrintStillness("", size, archiving);
-    PrintStillness(" over an archive of the same name", size, overArchive);
-    std::printf("longest stillness of the window while exporting %ju MiB over the savegame, "
-                "median of %zu: %.1f ms (worst %.1f ms) (goal: at most 16 ms) %s\n",
-                size >> 20, exports.size(), Median(exports),
-                *std::max_element(exports.begin(), exports.end()),
-                Median(exports) <= 16 ? "met" : "NOT MET");
+    PrintStillness("archiving", "", size, archiving);
+    PrintStillness("archiving", " over an archive of the same name", size, overArchive);
+    PrintStillness("exporting", " over the savegame", size, exports);
 }
 
 } // namespace

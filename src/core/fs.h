@@ -62,6 +62,9 @@ inline constexpr int kFileExistsError = EEXIST;
 inline constexpr int kInvalidNameError = EINVAL;
 #endif
 
+// What an entry is, seen without following a link.
+enum class EntryKind { None, File, Folder, Link, Other };
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;
@@ -82,6 +85,10 @@ public:
     virtual int HardLink(const std::string& existing, const std::string& link) = 0;
     // Removes an empty folder.
     virtual int DeleteFolder(const std::string& path) = 0;
+    // The entry itself, a link not followed; None when there is none in any A-Z case.
+    virtual EntryKind KindOf(const std::string& path) = 0;
+    // Puts the names of a folder (files created, renamed or deleted in it) on the disk itself.
+    virtual int SyncFolder(const std::string& folder) = 0;
     // Bytes available to the user on the volume holding `path`; -1 when it cannot be queried.
     virtual std::int64_t FreeBytes(const std::string& path) = 0;
 
@@ -105,6 +112,11 @@ public:
     // Moves a complete file over `to`, the one intended replacement; it takes the place of
     // every A-Z case variant of that name. A read-only file there is not replaced.
     virtual int Replace(const std::string& from, const std::string& to) = 0;
+    // Moves a complete file over exactly the name `to`: a file there in another A-Z case stays
+    // as it is. A read-only file there is not replaced.
+    virtual int ReplaceExact(const std::string& from, const std::string& to) = 0;
+    // Sets a file's modification time, in the unit of FileStamp::modified.
+    virtual int SetModified(const std::string& path, std::int64_t modified) = 0;
     virtual int GetAttributes(const std::string& path, unsigned& attributes) = 0;
     virtual int SetAttributes(const std::string& path, unsigned attributes) = 0;
 };

@@ -26,6 +26,8 @@ public:
         return inner_.HardLink(e, l);
     }
     int DeleteFolder(const std::string& p) override { return inner_.DeleteFolder(p); }
+    EntryKind KindOf(const std::string& p) override { return inner_.KindOf(p); }
+    int SyncFolder(const std::string& f) override { return inner_.SyncFolder(f); }
     std::int64_t FreeBytes(const std::string& p) override { return inner_.FreeBytes(p); }
     int Open(const std::string& p, OpenMode m, FileHandle& f) override {
         return inner_.Open(p, m, f);
@@ -45,6 +47,12 @@ public:
     }
     int Replace(const std::string& a, const std::string& b) override {
         return inner_.Replace(a, b);
+    }
+    int ReplaceExact(const std::string& a, const std::string& b) override {
+        return inner_.ReplaceExact(a, b);
+    }
+    int SetModified(const std::string& p, std::int64_t m) override {
+        return inner_.SetModified(p, m);
     }
     int GetAttributes(const std::string& p, unsigned& a) override {
         return inner_.GetAttributes(p, a);

@@ -253,6 +253,35 @@ public:
         return native ? ErrorOf(::rmdir(native->c_str())) : EINVAL;
     }
 
+    EntryKind KindOf(const std::string& path) override {
+        const auto native = OnDisk(path);
+        struct stat st {};
+        if (!native || ::lstat(native->c_str(), &st) != 0) {
+            return EntryKind::None;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            return EntryKind::Link;
+        }
+        if (S_ISDIR(st.st_mode)) {
+            return EntryKind::Folder;
+        }
+        return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
+    }
+
+    int SyncFolder(const std::string& folder) override {
+        const auto native = OnDisk(folder);
+        if (!native) {
+            return EINVAL;
+        }
+        const int fd = ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) {
+            return errno;
+        }
+        const int error = ErrorOf(::fsync(fd));
+        ::close(fd);
+        return error;
+    }
+
     FolderListing ListFiles(const std::string& folder) override {
         FolderListing listing;
         const auto native = NativePath(folder);
@@ -463,6 +492,31 @@ public:
             }
         }
         return 0;
+    }
+
+    int ReplaceExact(const std::string& from, const std::string& to) override {
+        const auto source = OnDisk(from);
+        auto target = NativePath(to);
+        if (!source || !target) {
+            return EINVAL;
+        }
+        target = ResolveFolder(*target);
+        struct stat st {};
+        if (::lstat(target->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
+            return EACCES;
+        }
+        return ErrorOf(::rename(source->c_str(), target->c_str()));
+    }
+
+    int SetModified(const std::string& path, std::int64_t modified) override {
+        const auto native = OnDisk(path);
+        if (!native) {
+            return EINVAL;
+        }
+        const timespec times[2] = {{0, UTIME_OMIT},
+                                   {static_cast<time_t>(modified / 1'000'000'000),
+                                    static_cast<long>(modified % 1'000'000'000)}};
+        return ErrorOf(::utimensat(AT_FDCWD, native->c_str(), times, AT_SYMLINK_NOFOLLOW));
     }
 
     int GetAttributes(const std::string& path, unsigned& attributes) override {

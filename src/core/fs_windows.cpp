@@ -134,6 +134,40 @@ public:
         return Refused(path) ? kInvalidNameError : ErrorOf(::RemoveDirectoryA(path.c_str()));
     }
 
+    EntryKind KindOf(const std::string& path) override {
+        const DWORD attributes = AttributesOf(path);
+        if (attributes == INVALID_FILE_ATTRIBUTES) {
+            return EntryKind::None;
+        }
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+            return EntryKind::Link;
+        }
+        return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
+    }
+
+    // Every move here is written through already (MOVEFILE_WRITE_THROUGH).
+    int SyncFolder(const std::string& folder) override {
+        return IsFolder(folder) ? 0 : ERROR_PATH_NOT_FOUND;
+    }
+
+    int SetModified(const std::string& path, std::int64_t modified) override {
+        if (Refused(path)) {
+            return kInvalidNameError;
+        }
+        const HANDLE file =
+            ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE) {
+            return LastError();
+        }
+        FILETIME time{};
+        time.dwLowDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(modified));
+        time.dwHighDateTime = static_cast<DWORD>(static_cast<std::uint64_t>(modified) >> 32);
+        const int error = ErrorOf(::SetFileTime(file, nullptr, nullptr, &time));
+        ::CloseHandle(file);
+        return error;
+    }
+
     int CreateFolder(const std::string& path) override {
         return Refused(path) ? kInvalidNameError
                              : ErrorOf(::CreateDirectoryA(path.c_str(), nullptr));
@@ -248,6 +282,11 @@ public:
         }
         return ErrorOf(::MoveFileExA(from.c_str(), to.c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
+    }
+
+    // The system matches names without regard to case: there is no twin to spare.
+    int ReplaceExact(const std::string& from, const std::string& to) override {
+        return Replace(from, to);
     }
 
     int GetAttributes(const std::string& path, unsigned& attributes) override {

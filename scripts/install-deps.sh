@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config
     clang libclang-rt-14-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-translations-l10n libxkbcommon-dev
+    qt6-base-dev qt6-translations-l10n libxkbcommon-dev libxxhash-dev
     fonts-liberation
     xvfb openbox x11-utils xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine64

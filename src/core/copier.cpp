@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <utility>
 
 namespace core {
 namespace {
@@ -70,7 +71,8 @@ int FlushWhileYielding(FileSystem& fs, FileHandle out) {
 
 } // namespace
 
-int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes) {
+int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes,
+                   CopyPlacement placement) {
     FileSystem& fs = Fs();
     FileHandle in = kNoFile;
     const int openError = fs.Open(source, OpenMode::Read, in);
@@ -95,7 +97,17 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
     }
     inGuard.Close();
     if (error == 0) {
-        error = fs.Replace(temporary, target);
+        switch (placement) {
+        case CopyPlacement::ReplaceEveryCase:
+            error = fs.Replace(temporary, target);
+            break;
+        case CopyPlacement::ReplaceExactName:
+            error = fs.ReplaceExact(temporary, target);
+            break;
+        case CopyPlacement::NewName:
+            error = fs.RenameNoReplace(temporary, target);
+            break;
+        }
     }
     if (error != 0) {
         DeleteWhileYielding(temporary);
@@ -103,6 +115,21 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
     }
     fs.SetAttributes(target, attributes);
     return 0;
+}
+
+int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement) {
+    const bool copyError = std::exchange(Program.CopyErrorFlag, false);
+    int error = CopyFileBlocks(source, target, 0, placement);
+    if (error == 0 && Program.CopyErrorFlag) {
+        FileHandle file = kNoFile;
+        error = Fs().Open(source, OpenMode::Read, file);
+        if (error == 0) {
+            Fs().Close(file);
+            error = kInvalidNameError; // it opens now: it could not then
+        }
+    }
+    Program.CopyErrorFlag = copyError;
+    return error;
 }
 
 bool IsCopierTemporary(std::string_view name) {

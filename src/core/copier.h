@@ -16,7 +16,15 @@ inline constexpr std::size_t kCopyBlockSize = 8192;
 // target as it was and nothing else.
 // Returns 0, also when the source cannot be opened (then Program.CopyErrorFlag is set and the
 // target untouched), or the error number of the failure.
-int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes);
+// `placement` says which file the copy may take the place of: every case variant of the target's
+// name (the commands), exactly that name (the undo, which never touches a twin), or none.
+enum class CopyPlacement { ReplaceEveryCase, ReplaceExactName, NewName };
+int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes,
+                   CopyPlacement placement = CopyPlacement::ReplaceEveryCase);
+
+// As CopyFileBlocks, but a source that cannot be opened is an error too (its number), and
+// Program.CopyErrorFlag stays as it was: for the program's own copies, not the user's.
+int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement);
 
 // True for the name of a copy under way (or left by a copy that never ended): such a file is
 // no savegame and no archive, and no command shows or touches it.

@@ -56,10 +56,12 @@ inline constexpr unsigned kAttributeArchive = 0x20;
 inline constexpr int kDiskFullError = 112;    // ERROR_DISK_FULL
 inline constexpr int kFileExistsError = 80;   // ERROR_FILE_EXISTS
 inline constexpr int kInvalidNameError = 123; // ERROR_INVALID_NAME
+inline constexpr int kOtherDiskError = 17;    // ERROR_NOT_SAME_DEVICE
 #else
 inline constexpr int kDiskFullError = ENOSPC;
 inline constexpr int kFileExistsError = EEXIST;
 inline constexpr int kInvalidNameError = EINVAL;
+inline constexpr int kOtherDiskError = EXDEV;
 #endif
 
 // What an entry is, seen without following a link.
@@ -85,7 +87,7 @@ public:
     virtual int HardLink(const std::string& existing, const std::string& link) = 0;
     // Removes an empty folder.
     virtual int DeleteFolder(const std::string& path) = 0;
-    // The entry itself, a link not followed; None when there is none in any A-Z case.
+    // The entry of exactly this name (a case twin is another entry), a link not followed.
     virtual EntryKind KindOf(const std::string& path) = 0;
     // Puts the names of a folder (files created, renamed or deleted in it) on the disk itself.
     virtual int SyncFolder(const std::string& folder) = 0;

@@ -254,9 +254,9 @@ public:
     }
 
     EntryKind KindOf(const std::string& path) override {
-        const auto native = OnDisk(path);
+        const auto native = NativePath(path);
         struct stat st {};
-        if (!native || ::lstat(native->c_str(), &st) != 0) {
+        if (!native || ::lstat(ResolveFolder(*native).c_str(), &st) != 0) {
             return EntryKind::None;
         }
         if (S_ISLNK(st.st_mode)) {

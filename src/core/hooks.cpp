@@ -71,3 +71,9 @@ std::optional<std::string> MoveToTrash(const std::string& path) {
 }
 
 } // namespace core
+
+namespace core {
+std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original) {
+    return path == original ? MoveToTrash(path) : std::nullopt;
+}
+} // namespace core

@@ -49,5 +49,7 @@ int WhileYielding(const std::function<int()>& work);
 // Whether a trash hook is installed, and the move through it (nothing without one).
 bool HasTrash();
 std::optional<std::string> MoveToTrash(const std::string& path);
+// Moves `path` to the trash as if `original` had been deleted there.
+std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original);
 
 } // namespace core

@@ -3,12 +3,16 @@
 // The record of the last command that changed files, and taking that command back. The record
 // lives in a folder of its own inside the archive folder (a folder is never listed as an
 // archive); it keeps the old bytes of every file the command replaced or deleted, and the old
-// name and save number bytes of every archive it renumbered. A file deleted into the desktop's
-// trash is not kept: the record holds where it went. Names in it are relative to the
-// game folder or to the archive folder, so a game folder moved since still undoes.
+// name, save number bytes and date of every archive it renumbered. A file deleted into the
+// desktop's trash is not kept: the record holds where it went. Names in it are relative to the
+// game folder or to the archive folder, and every file is known by its content (size and hash),
+// so a game folder moved or copied elsewhere since still undoes.
+//
+// Old bytes are never deleted unless they were put back: what the undo cannot put back goes to
+// the desktop's trash, or to a folder of its own in the archive folder that no command empties.
+#include "content.h"
 #include "fs.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,29 +27,10 @@ enum class UndoPlace { GameFolder, ArchiveFolder };
 
 // The record's folder inside the archive folder.
 inline constexpr std::string_view kUndoFolderName = ".annulation";
+// Where old bytes that could not be put back stay when there is no trash for them.
+inline constexpr std::string_view kSetAsideFolderName = "Anciennes versions";
 
-// One change of a command as the record holds it.
-struct UndoEntry {
-    enum class Kind { Write, Delete, Trash, Renumber };
-    // An old file and the name of its kept copy in the record.
-    struct Kept {
-        std::string name;
-        std::string copy;
-    };
-    Kind kind = Kind::Write;
-    UndoPlace place = UndoPlace::GameFolder;
-    // The name the command left the file under: written, deleted, or the renumbered name.
-    std::string name;
-    // Write: every case variant of the name that was there before; Delete: the file.
-    std::vector<Kept> olds;
-    // Trash: the path the file has in the trash; empty when the move was not seen to end.
-    std::string trashed;
-    // Renumber: the archive's name and save number bytes before.
-    std::string oldName;
-    std::array<unsigned char, 2> bytes{};
-    // After the command: the stamp of the file at `name`, none when there was none.
-    std::optional<FileStamp> left;
-};
+struct UndoEntry;
 
 // What one command changes, recorded as it goes. Every Before... call puts the record of one
 // change on the disk before the command makes it. It answers false when that could not be
@@ -68,17 +53,16 @@ public:
     // Before an archive's save number bytes are rewritten and it is renamed `newName`.
     bool BeforeRenumber(const std::string& name, const std::string& newName);
 
-    // After the command: stamps every file it left, and the record takes the place of the
-    // previous one, whose copies are then removed.
+    // After the command: notes what every file it touched now holds, and the record takes the
+    // place of the previous one, whose copies are then removed.
     void Finish();
 
 private:
     bool Begin(const std::string& name);
     bool Append(UndoEntry entry, const std::string& name);
     bool Refuse(const std::string& name);
+    bool KeepOld(const std::string& path, std::string& copy, Content& content);
     bool BeforeDelete(UndoPlace place, const std::string& name);
-    // Moves the file to the trash, its entry on the disk first; nothing when there is no trash
-    // for it, else whether it went.
     std::optional<bool> Trash(UndoPlace place, const std::string& name);
 
     UndoCommand command_;
@@ -90,15 +74,38 @@ private:
     bool finished_ = false;
 };
 
-// The command that the record takes back, if there is a complete record.
+// The command that the record takes back, if there is a usable record.
 std::optional<UndoCommand> RecordedCommand();
 
-// Completes the record of a command that a crash ended (the files as they are now are what it
-// left), and removes what a crash left of an earlier record. At start-up.
+// Puts what a crash or another hand left in the record's folders in order: completes the record
+// of a command that a crash ended (only what can be proven: nothing is stamped as it is now),
+// removes an older record, and sets aside whole, never deleting, a record that cannot be read,
+// used or removed (a link in a record folder's place, a record too large for any command, a
+// leftover its clean-up cannot remove). What was set aside is said once. At start-up and before
+// every command.
 void CompleteUndoRecord();
 
-// Takes the recorded command back, then removes the record. A file changed since the command,
-// and a name another file took since, are left as they are: their names are returned.
-std::vector<std::string> TakeBack();
+// A file the undo did not put back as it was before the command, and why.
+struct UndoLeftAlone {
+    enum class Reason {
+        Changed,    // it changed since the command
+        NameTaken,  // another file has its name since
+        Unproven,   // the record was not finished: what is there now may not be the command's
+        KeptLost,   // its kept old bytes are gone or altered since, outside the program
+        NotInTrash, // it left the trash since (emptied, or put back by hand)
+        Failed,     // a step failed: the undo stays offered for it
+    };
+    std::string name;
+    Reason reason = Reason::Changed;
+    // Where its old bytes are now: a full path in the trash or in the set-aside folder, or
+    // empty (nothing kept, or still in the record when the step failed).
+    std::string oldBytesAt;
+    bool inTrash = false;
+    int error = 0; // Failed: the operating system's error number
+};
+
+// Takes the recorded command back. Entries that could not be done stay in the record, which is
+// then still offered; otherwise the record is removed.
+std::vector<UndoLeftAlone> TakeBack();
 
 } // namespace core

@@ -4,8 +4,12 @@
 
 #include "core/undo.h"
 #include "program_state.h"
+#include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
 
 #include <QAction>
+
+#include <cerrno>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -29,6 +33,68 @@ QString UndoText(std::optional<core::UndoCommand> command) {
     return u"Annuler"_s;
 }
 
+QString CauseOf(int error) {
+    switch (error) {
+    case ENOSPC:
+        return u"disque plein"_s;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return u"disque ou fichier protégé contre l'écriture"_s;
+    case EXDEV:
+        return u"autre disque"_s;
+    case ENOENT:
+        return u"fichier introuvable"_s;
+    case EEXIST:
+        return u"nom déjà pris"_s;
+    case EIO:
+        return u"erreur de lecture ou d'écriture du disque"_s;
+    default:
+        return u"erreur système %1"_s.arg(error);
+    }
+}
+
+// One line per file the undo did not put back: why, and where its old bytes are now.
+QString LineOf(const core::UndoLeftAlone& file) {
+    using Reason = core::UndoLeftAlone::Reason;
+    QString line = toolkit::ToQ(file.name) + u" : "_s;
+    switch (file.reason) {
+    case Reason::Changed:
+        line += u"il a changé depuis, il reste tel quel."_s;
+        break;
+    case Reason::NameTaken:
+        line += u"un autre fichier porte son nom depuis, il reste tel quel."_s;
+        break;
+    case Reason::Unproven:
+        line += u"la commande n'a pas pu finir son enregistrement, rien ne prouve que ce "
+                u"fichier est celui qu'elle a laissé : il reste tel quel."_s;
+        break;
+    case Reason::KeptLost:
+        line += u"la copie gardée de son ancienne version a disparu ou a changé depuis, il "
+                u"ne peut pas être remis."_s;
+        break;
+    case Reason::NotInTrash:
+        line += u"il n'a pas été retrouvé dans la corbeille tel qu'il y est allé, il ne peut "
+                u"pas être remis."_s;
+        break;
+    case Reason::Failed:
+        line += u"échec de la remise en place (%1), l'annulation reste proposée pour lui."_s.arg(
+            CauseOf(file.error));
+        break;
+    }
+    if (file.oldBytesAt.empty()) {
+        return line;
+    }
+    const QString where = toolkit::ToQ(file.oldBytesAt);
+    if (file.inTrash) {
+        return line + u" Son ancienne version est dans la corbeille : "_s + where;
+    }
+    return line +
+           (file.reason == Reason::Failed ? u" Son ancienne version reste gardée dans "_s
+                                          : u" Son ancienne version est dans "_s) +
+           where;
+}
+
 } // namespace
 
 void TForm1::showUndo() {
@@ -46,7 +112,7 @@ void TForm1::Annuler1Click() {
     if (Program.CopyRunning || !core::RecordedCommand()) {
         return;
     }
-    std::vector<std::string> leftAlone;
+    std::vector<core::UndoLeftAlone> leftAlone;
     {
         // Deleting what the command made may free a large file: the window turns meanwhile,
         // the other commands held back.
@@ -54,8 +120,17 @@ void TForm1::Annuler1Click() {
         leftAlone = core::TakeBack();
     }
     showUndo();
-    reportFailedFiles(u"Ces fichiers ont changé depuis, ils restent tels quels :"_s, leftAlone,
-                      toolkit::MessageKind::Information);
+    if (!leftAlone.empty()) {
+        QString text = u"L'annulation n'a pas tout remis comme avant :"_s;
+        bool failed = false;
+        for (const auto& file : leftAlone) {
+            text += u"\r\n"_s + LineOf(file);
+            failed = failed || file.reason == core::UndoLeftAlone::Reason::Failed;
+        }
+        toolkit::ShowMessage(
+            failed ? toolkit::MessageKind::Error : toolkit::MessageKind::Information, text,
+            static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+    }
     FileListBox1.reread();
     FileListBox2.reread();
 }

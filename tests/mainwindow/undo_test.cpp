@@ -49,7 +49,10 @@ Snapshot Take(const std::filesystem::path& folder) {
 enum class Command { Archiving, Deletion, Export, ReindexInListOrder, ReindexByHand };
 
 const QString kRefusalStart = u"Impossible de garder une copie du fichier <"_s;
-const QString kChangedSince = u"Ces fichiers ont changé depuis, ils restent tels quels :"_s;
+const QString kNotAllBack = u"L'annulation n'a pas tout remis comme avant :\r\n"_s;
+const QString kNotFoundInTrash =
+    u" : il n'a pas été retrouvé dans la corbeille tel qu'il y est allé, il ne peut pas être "
+    u"remis."_s;
 
 // Sets an environment variable for a while; the trash is found through HOME and XDG_DATA_HOME.
 class ScopedVariable {
@@ -247,7 +250,11 @@ private Q_SLOTS:
         form().Annuler1->trigger();
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Information);
-        QCOMPARE(messages_[0].text, kChangedSince + u"\r\nSAVEGAME.3\r\nsavegame.0"_s);
+        QCOMPARE(messages_[0].text,
+                 kNotAllBack + u"SAVEGAME.3"_s + kNotFoundInTrash +
+                     u"\r\nsavegame.0 : un autre fichier porte son nom depuis, il reste tel "
+                     u"quel. Son ancienne version est dans la corbeille : "_s +
+                     QString::fromStdString((trash.files() / "savegame.0").string()));
         Snapshot expected = before;
         expected["savegame.0"] = newer;
         expected.erase("SAVEGAME.3");
@@ -269,7 +276,9 @@ private Q_SLOTS:
                                         std::string(core::kUndoFolderName) + "-nouvelle/journal";
             core::FaultyFileSystem faulty;
             faulty.Inject({core::FsOperation::Write, journal, EIO, std::nullopt, 2, -1});
-            faulty.Inject(core::Fault::Error(core::FsOperation::RenameNoReplace, "", EIO));
+            faulty.Inject(
+                core::Fault::Error(core::FsOperation::CreateNew,
+                                   journal.substr(0, journal.rfind('/') + 1) + "releve.tmp", EIO));
             const core::ScopedFileSystem installed(faulty);
             ClickRow(form().StringGrid1, 1);
             form().Supprimer->trigger();
@@ -283,7 +292,7 @@ private Q_SLOTS:
         messages_.clear();
         form().Annuler1->trigger();
         QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_[0].text, kChangedSince + u"\r\nsavegame.0"_s);
+        QCOMPARE(messages_[0].text, kNotAllBack + u"savegame.0"_s + kNotFoundInTrash);
         Snapshot expected = before;
         expected.erase("savegame.0");
         QCOMPARE(both(), expected);
@@ -322,6 +331,8 @@ private Q_SLOTS:
         QCOMPARE(messages_.size(), asked);
     }
 
+    // The game saves into an exported slot: its new savegame stays, and the old one, which
+    // no archive holds, is kept where the player can reach it without this program.
     void fileChangedSinceIsLeftAndNamed() {
         fill();
         open();
@@ -339,9 +350,15 @@ private Q_SLOTS:
         QTest::keyClick(&form(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Information);
-        QCOMPARE(messages_[0].text, kChangedSince + u"\r\nsavegame.1"_s);
+        const std::string aside = "Archives/Anciennes versions/savegame.1";
+        QCOMPARE(messages_[0].text, kNotAllBack +
+                                        u"savegame.1 : il a changé depuis, il reste tel quel. Son "
+                                        u"ancienne version est dans "_s +
+                                        QString::fromStdString(game_->text() + aside));
         Snapshot expected = before;
         expected["savegame.1"] = newer;
+        expected[aside] = before.at("savegame.1");
+        expected["Archives/Anciennes versions"] = "<folder>";
         QCOMPARE(both(), expected);
         QVERIFY(!form().Annuler1->isEnabled());
     }

@@ -1,0 +1,89 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "content.h"
+
+#include "copier.h"
+#include "fs.h"
+#include "hooks.h"
+
+#include <array>
+#include <charconv>
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace core {
+namespace {
+
+template <typename Number> std::optional<Number> Parse(std::string_view text, int base = 10) {
+    Number value{};
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, base);
+    return error == std::errc{} && end == text.data() + text.size() && !text.empty()
+               ? std::optional(value)
+               : std::nullopt;
+}
+
+std::string Hex64(std::uint64_t value) {
+    std::array<char, 16> digits{};
+    for (int i = 15; i >= 0; --i, value >>= 4) {
+        digits[static_cast<std::size_t>(i)] = "0123456789abcdef"[value & 0xF];
+    }
+    return {digits.begin(), digits.end()};
+}
+
+} // namespace
+
+int ContentOf(const std::string& path, Content& content) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
+        return error;
+    }
+    FileGuard guard(fs, file);
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    std::array<char, kCopyBlockSize * 8> block;
+    std::int64_t size = 0;
+    for (;;) {
+        Yield(); // a large file takes a while to read, as to copy
+        const Transfer read = fs.Read(file, block.data(), block.size());
+        if (read.error != 0) {
+            return read.error;
+        }
+        if (read.bytes == 0) {
+            break;
+        }
+        XXH3_128bits_update(&state, block.data(), read.bytes);
+        size += static_cast<std::int64_t>(read.bytes);
+    }
+    if (const int error = guard.Close(); error != 0) {
+        return error;
+    }
+    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
+    content = {size, hash.high64, hash.low64};
+    return 0;
+}
+
+std::optional<Content> ContentOf(const std::string& path) {
+    Content content;
+    return ContentOf(path, content) == 0 ? std::optional(content) : std::nullopt;
+}
+
+std::string ContentText(const Content& content) {
+    return std::to_string(content.size) + ':' + Hex64(content.high) + Hex64(content.low);
+}
+
+std::optional<Content> ContentFromText(std::string_view text) {
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos || text.size() - colon - 1 != 32) {
+        return std::nullopt;
+    }
+    const auto size = Parse<std::int64_t>(text.substr(0, colon));
+    const auto high = Parse<std::uint64_t>(text.substr(colon + 1, 16), 16);
+    const auto low = Parse<std::uint64_t>(text.substr(colon + 17, 16), 16);
+    if (!size || *size < 0 || !high || !low) {
+        return std::nullopt;
+    }
+    return Content{*size, *high, *low};
+}
+
+} // namespace core

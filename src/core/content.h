@@ -1,0 +1,29 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// What a file holds, in a few bytes: its size and a 128-bit hash of its bytes. Two states of a
+// file are told apart by this, never by times or identities, which a copy keeps and a rewrite
+// in place may set back.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace core {
+
+struct Content {
+    std::int64_t size = 0;
+    std::uint64_t high = 0;
+    std::uint64_t low = 0;
+    bool operator==(const Content&) const = default;
+};
+
+// Reads the file in blocks, yielding to the window before each: 0 with what it holds, or the
+// error number.
+int ContentOf(const std::string& path, Content& content);
+std::optional<Content> ContentOf(const std::string& path);
+
+// "size:hash" in decimal and hexadecimal, and back; nothing when the text is not one.
+std::string ContentText(const Content& content);
+std::optional<Content> ContentFromText(std::string_view text);
+
+} // namespace core

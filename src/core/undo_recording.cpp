@@ -1,0 +1,286 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Making the record of a command as it goes: each change is on the disk, with the old bytes it
+// will take away, before the command makes it.
+#include "copier.h"
+#include "header.h"
+#include "hooks.h"
+#include "names.h"
+#include "program_state.h"
+#include "undo.h"
+#include "undo_record.h"
+#include "undo_store.h"
+
+#include <utility>
+
+namespace core {
+namespace {
+
+bool ResistsChange(const std::string& path) {
+    unsigned attributes = 0;
+    return Fs().GetAttributes(path, attributes) == 0 && (attributes & kAttributeReadOnly) != 0;
+}
+
+std::int64_t ModifiedOf(const std::string& path) {
+    FileStamp stamp;
+    return Fs().Stamp(path, stamp) == 0 ? stamp.modified : 0;
+}
+
+// The save number bytes of an archive; nothing when they cannot be read, and then `openError`
+// tells whether the archive did not even open.
+std::optional<std::array<unsigned char, 2>> ReadSaveNumberBytes(const std::string& path,
+                                                                int& openError) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
+        openError = error;
+        return std::nullopt;
+    }
+    FileGuard guard(fs, file);
+    std::array<unsigned char, 2> bytes{};
+    if (fs.Seek(file, kSaveNumberOffset) != 0) {
+        return std::nullopt;
+    }
+    const Transfer read = fs.Read(file, bytes.data(), bytes.size());
+    return read.error == 0 && read.bytes == bytes.size() ? std::optional(bytes) : std::nullopt;
+}
+
+UndoEntry NewEntry(UndoEntry::Kind kind, UndoPlace place, const std::string& name) {
+    UndoEntry entry;
+    entry.kind = kind;
+    entry.place = place;
+    entry.name = name;
+    return entry;
+}
+
+void ShowRefusal(const std::string& name) {
+    ShowMessage(MessageKind::Error,
+                "Impossible de garder une copie du fichier <" + name +
+                    "> pour pouvoir l'annuler !\n\rLe disque est probablement plein ou "
+                    "prot\xE9g\xE9 contre l'\xE9"
+                    "criture.\n\rLa commande s'arr\xEAte l\xE0, ce fichier n'est pas modifi\xE9.",
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+void ShowUnfinishedRecord() {
+    ShowMessage(MessageKind::Error,
+                "Impossible de terminer l'enregistrement de l'annulation dans <" +
+                    RecordFolder(kNewSuffix) +
+                    "> !\n\rIl sera termin\xE9 au prochain d\xE9marrage du programme.",
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+} // namespace
+
+UndoRecording::UndoRecording(UndoCommand command) : command_(command) {}
+
+UndoRecording::~UndoRecording() {
+    Finish();
+}
+
+bool UndoRecording::Refuse(const std::string& name) {
+    if (!refused_) {
+        refused_ = true;
+        ShowRefusal(name);
+    }
+    return false;
+}
+
+bool UndoRecording::Begin(const std::string& name) {
+    if (!folder_.empty()) {
+        return true;
+    }
+    // What a crash left is put in order first, so the new record starts from a clean folder.
+    CompleteUndoRecord();
+    FileSystem& fs = Fs();
+    const std::string folder = RecordFolder(kNewSuffix);
+    if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
+        return Refuse(name);
+    }
+    folder_ = folder;
+    if (fs.CreateNew(Inside(folder_, kJournalName), journal_) != 0 ||
+        WriteThrough(journal_, HeadingLine(command_)) != 0 || SyncFolder(folder_) != 0) {
+        return Refuse(name);
+    }
+    return true;
+}
+
+bool UndoRecording::Append(UndoEntry entry, const std::string& name) {
+    if (WriteThrough(journal_, EntryLine(entry)) != 0) {
+        return Refuse(name);
+    }
+    entries_.push_back(std::move(entry));
+    return true;
+}
+
+// Keeps the old bytes of `path` in the record: a second name costs nothing and is safe, as every
+// change the commands make to a kept file replaces it or deletes it, never writes into it.
+// Across disks, a copy. The kept name is on the disk before the entry that names it.
+bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content& content) {
+    if (ContentOf(path, content) != 0) {
+        return false;
+    }
+    copy = std::string(kKeptPrefix) + std::to_string(++kept_);
+    const std::string kept = Inside(folder_, copy);
+    if (Fs().HardLink(path, kept) != 0 &&
+        (CopyWholeFile(path, kept, CopyPlacement::NewName) != 0 || ContentOf(kept) != content)) {
+        return false;
+    }
+    return SyncFolder(folder_) == 0;
+}
+
+bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name) {
+    if (refused_) {
+        return false;
+    }
+    const CopyRun run; // reading what is kept yields to the window
+    FileSystem& fs = Fs();
+    std::vector<std::string> olds;
+    for (auto& variant : fs.CaseVariants(FolderOf(place) + name)) {
+        if (ResistsChange(variant)) {
+            return true; // the copy will not replace it: nothing changes
+        }
+        if (fs.IsFile(variant)) {
+            olds.push_back(std::move(variant));
+        }
+    }
+    if (!Begin(name)) {
+        return false;
+    }
+    UndoEntry entry = NewEntry(UndoEntry::Kind::Write, place, name);
+    for (const auto& old : olds) {
+        UndoKept kept{std::string(FileNamePart(old)), {}, {}, ModifiedOf(old)};
+        if (!KeepOld(old, kept.copy, kept.content)) {
+            return Refuse(name);
+        }
+        entry.olds.push_back(std::move(kept));
+    }
+    return Append(std::move(entry), name);
+}
+
+bool UndoRecording::BeforeDelete(UndoPlace place, const std::string& name) {
+    const std::string path = FolderOf(place) + name;
+    if (!Begin(name)) {
+        return false;
+    }
+    UndoKept kept{name, {}, {}, ModifiedOf(path)};
+    if (!KeepOld(path, kept.copy, kept.content)) {
+        return Refuse(name);
+    }
+    UndoEntry entry = NewEntry(UndoEntry::Kind::Delete, place, name);
+    entry.olds.push_back(std::move(kept));
+    return Append(std::move(entry), name);
+}
+
+// Moves the file to the trash, its entry on the disk first; nothing when there is no trash
+// for it, else whether it went.
+std::optional<bool> UndoRecording::Trash(UndoPlace place, const std::string& name) {
+    if (!HasTrash()) {
+        return std::nullopt;
+    }
+    const std::string path = FolderOf(place) + name;
+    UndoKept old{name, {}, {}, ModifiedOf(path)};
+    if (ContentOf(path, old.content) != 0) {
+        return std::nullopt; // the ordinary deletion says what it can
+    }
+    UndoEntry entry = NewEntry(UndoEntry::Kind::Trash, place, name);
+    entry.olds.push_back(std::move(old));
+    if (!Begin(name) || !Append(std::move(entry), name)) {
+        return false;
+    }
+    auto trashed = MoveToTrash(path);
+    if (!trashed) {
+        entries_.pop_back();
+        if (WriteThrough(journal_, TrashedLine({})) != 0) {
+            return Refuse(name);
+        }
+        return std::nullopt;
+    }
+    // The record file written at the end holds where it went; this line serves only if the
+    // program ends before, and without it the entry says it cannot be taken back.
+    WriteThrough(journal_, TrashedLine(*trashed));
+    entries_.back().trashed = std::move(*trashed);
+    return true;
+}
+
+UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string& name) {
+    if (refused_) {
+        return Deletion::Stopped;
+    }
+    const CopyRun run;
+    const std::string path = FolderOf(place) + name;
+    if (!Fs().IsFile(path) || ResistsChange(path)) {
+        // Nothing the deletion can take away.
+        return Fs().Delete(path) == 0 ? Deletion::Done : Deletion::Failed;
+    }
+    if (const auto trashed = Trash(place, name)) {
+        return *trashed ? Deletion::Done : Deletion::Stopped;
+    }
+    if (refused_ || !BeforeDelete(place, name)) {
+        return Deletion::Stopped;
+    }
+    if (Fs().Delete(path) != 0) {
+        return Deletion::Failed;
+    }
+    return SyncFolderOf(path) == 0 ? Deletion::Done : Deletion::Failed;
+}
+
+bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& newName) {
+    if (refused_) {
+        return false;
+    }
+    const CopyRun run;
+    // Renumbering writes into the archive itself: a second name would see the write, so its
+    // two bytes, its content and its date are kept. Bytes that cannot be read now cannot be
+    // put back later: the archive is left as it is.
+    const std::string path = Program.ArchiveFolder + name;
+    int openError = 0;
+    const auto bytes = ReadSaveNumberBytes(path, openError);
+    if (!bytes && openError != 0) {
+        // Vanished or locked: said as the renumbering itself says it, and the loop stops.
+        ReportOpenFailure(openError, path);
+        refused_ = true;
+        return false;
+    }
+    UndoKept old{name, {}, {}, ModifiedOf(path)};
+    if (!bytes || ContentOf(path, old.content) != 0) {
+        return Refuse(name);
+    }
+    if (!Begin(name)) {
+        return false;
+    }
+    UndoEntry entry = NewEntry(UndoEntry::Kind::Renumber, UndoPlace::ArchiveFolder, newName);
+    entry.olds.push_back(std::move(old));
+    entry.bytes = *bytes;
+    return Append(std::move(entry), name);
+}
+
+void UndoRecording::Finish() {
+    if (std::exchange(finished_, true) || folder_.empty()) {
+        return;
+    }
+    const CopyRun run;
+    FileSystem& fs = Fs();
+    if (journal_ != kNoFile) {
+        fs.Close(std::exchange(journal_, kNoFile));
+    }
+    if (entries_.empty()) {
+        DropRecordFolder(folder_); // nothing changed: the previous record stays
+        return;
+    }
+    // What each file holds as the command left it: the undo takes back only that.
+    for (auto& entry : entries_) {
+        const std::string path = FolderOf(entry.place) + entry.name;
+        Content content;
+        if (!ExactlyThere(path)) {
+            entry.proven = true;
+        } else if (ContentOf(path, content) == 0) {
+            entry.proven = true;
+            entry.left = content;
+        }
+    }
+    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace()) {
+        ShowUnfinishedRecord();
+    }
+}
+
+} // namespace core

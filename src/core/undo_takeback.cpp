@@ -1,0 +1,408 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Taking the recorded command back. Each file is judged by its content: only a file that still
+// holds what the command left is replaced, only a free name is filled, and old bytes that
+// cannot be put back go where the player can reach them, never away.
+#include "copier.h"
+#include "header.h"
+#include "hooks.h"
+#include "names.h"
+#include "program_state.h"
+#include "undo.h"
+#include "undo_record.h"
+#include "undo_store.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace core {
+namespace {
+
+constexpr int kSetAsideNameAttempts = 1000;
+constexpr std::string_view kRenumberedPrefix = "renumerote-";
+
+using Reason = UndoLeftAlone::Reason;
+
+// What is at a path now: nothing, or a file and what it holds; an error when it cannot be read.
+struct Present {
+    int error = 0;
+    std::optional<Content> content;
+};
+
+Present PresentAt(const std::string& path) {
+    Present present;
+    if (ExactlyThere(path)) {
+        Content content;
+        present.error = ContentOf(path, content);
+        if (present.error == 0) {
+            present.content = content;
+        }
+    }
+    return present;
+}
+
+// A kept copy that still holds the old bytes: an ordinary file, never a link put in its place.
+bool KeptIntact(const std::string& kept, const Content& content) {
+    return Fs().KindOf(kept) == EntryKind::File && ContentOf(kept) == content;
+}
+
+// The desktop's trash keeps a note beside each file it holds (`Trash/files/NAME` and
+// `Trash/info/NAME.trashinfo`).
+std::string TrashNoteOf(const std::string& trashed) {
+    const std::string_view files = FolderPart(trashed);
+    if (files.size() < 2 || FileNamePart(files.substr(0, files.size() - 1)) != "files") {
+        return {};
+    }
+    const std::string_view trash = FolderPart(files.substr(0, files.size() - 1));
+    return std::string(trash) + "info" + kSeparator + std::string(FileNamePart(trashed)) +
+           ".trashinfo";
+}
+
+bool TrashedFileIsInTrash(const std::string& trashed) {
+    const std::string note = TrashNoteOf(trashed);
+    return !note.empty() && Fs().KindOf(note) == EntryKind::File &&
+           Fs().KindOf(trashed) == EntryKind::File;
+}
+
+// Moves `from` over exactly `to` (a name that is free, or holds a file that may go), by a copy
+// where a rename cannot cross disks, and gives it back its date. 0 or the error number.
+int MoveInto(const std::string& from, const std::string& to, std::int64_t modified) {
+    FileSystem& fs = Fs();
+    int error = fs.ReplaceExact(from, to);
+    if (error == kOtherDiskError) {
+        error = CopyWholeFile(from, to, CopyPlacement::ReplaceExactName);
+        if (error == 0) {
+            DeleteWhileYielding(from); // put back: the kept copy may go
+        }
+    }
+    if (error != 0) {
+        return error;
+    }
+    SyncFolderOf(from);
+    if (const int synced = SyncFolderOf(to); synced != 0) {
+        return synced;
+    }
+    fs.SetModified(to, modified);
+    return 0;
+}
+
+class TakingBack {
+public:
+    explicit TakingBack(std::string record) : record_(std::move(record)) {}
+
+    void Entry(const UndoEntry& entry) {
+        switch (entry.kind) {
+        case UndoEntry::Kind::Write:
+            Write(entry);
+            break;
+        case UndoEntry::Kind::Delete:
+            Deleted(entry, entry.olds.front());
+            break;
+        case UndoEntry::Kind::Trash:
+            Trashed(entry);
+            break;
+        case UndoEntry::Kind::Renumber:
+            Renumbered(entry);
+            break;
+        }
+    }
+
+    std::vector<UndoLeftAlone> leftAlone;
+    // What could not be done, to be tried again, in the record's order.
+    std::vector<UndoEntry> remaining;
+
+private:
+    std::string PathOf(const UndoEntry& entry, const std::string& name) const {
+        return FolderOf(entry.place) + name;
+    }
+
+    void Fail(const UndoEntry& entry, const std::string& name, int error,
+              std::string oldBytesAt = {}) {
+        remaining.insert(remaining.begin(), entry); // taken last first
+        leftAlone.push_back({name, Reason::Failed, std::move(oldBytesAt), false, error});
+    }
+
+    // Old bytes that cannot be put back go to the trash under their own name and place, or to
+    // the set-aside folder; they stay in the record when neither takes them.
+    void HandOver(const UndoEntry& entry, const UndoKept& old, Reason reason) {
+        const std::string kept = Inside(record_, old.copy);
+        const std::string original = PathOf(entry, old.name);
+        if (!KeptIntact(kept, old.content)) {
+            leftAlone.push_back({old.name, Reason::KeptLost, {}, false, 0});
+            return;
+        }
+        if (HasTrash()) {
+            if (auto trashed = MoveToTrash(kept, original)) {
+                leftAlone.push_back({old.name, reason, std::move(*trashed), true, 0});
+                return;
+            }
+        }
+        if (auto aside = SetAsideFile(kept, old.name)) {
+            leftAlone.push_back({old.name, reason, std::move(*aside), false, 0});
+            return;
+        }
+        UndoEntry stays = entry;
+        stays.kind = UndoEntry::Kind::Delete;
+        stays.name = old.name;
+        stays.olds = {old};
+        remaining.insert(remaining.begin(), stays);
+        leftAlone.push_back({old.name, reason, kept, false, 0});
+    }
+
+    static std::optional<std::string> SetAsideFile(const std::string& kept,
+                                                   const std::string& name) {
+        FileSystem& fs = Fs();
+        const std::string folder = Program.ArchiveFolder + std::string(kSetAsideFolderName);
+        const EntryKind kind = fs.KindOf(folder);
+        if (kind == EntryKind::None) {
+            if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
+                return std::nullopt;
+            }
+        } else if (kind != EntryKind::Folder) {
+            return std::nullopt; // never through a link
+        }
+        for (int attempt = 1; attempt <= kSetAsideNameAttempts; ++attempt) {
+            const std::string target =
+                Inside(folder, attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")");
+            const int error = fs.RenameNoReplace(kept, target);
+            if (error == kFileExistsError) {
+                continue;
+            }
+            if (error != 0 || SyncFolder(folder) != 0) {
+                return std::nullopt;
+            }
+            SyncFolderOf(kept);
+            return target;
+        }
+        return std::nullopt;
+    }
+
+    // A file the command deleted, or a case twin its copy replaced: back where its name is
+    // free again.
+    void Deleted(const UndoEntry& entry, const UndoKept& old) {
+        const std::string path = PathOf(entry, old.name);
+        const Present now = PresentAt(path);
+        if (now.error != 0) {
+            Fail(entry, old.name, now.error);
+            return;
+        }
+        if (now.content == old.content) {
+            // Still there (the deletion failed), or put back already.
+            DeleteWhileYielding(Inside(record_, old.copy));
+            return;
+        }
+        if (now.content) {
+            HandOver(entry, old, Reason::NameTaken);
+            return;
+        }
+        const std::string kept = Inside(record_, old.copy);
+        if (!KeptIntact(kept, old.content)) {
+            leftAlone.push_back({old.name, Reason::KeptLost, {}, false, 0});
+            return;
+        }
+        if (const int error = MoveInto(kept, path, old.modified); error != 0) {
+            UndoEntry again = entry;
+            again.kind = UndoEntry::Kind::Delete;
+            again.name = old.name;
+            again.olds = {old};
+            Fail(again, old.name, error, kept);
+        }
+    }
+
+    void Write(const UndoEntry& entry) {
+        const std::string path = PathOf(entry, entry.name);
+        const Present now = PresentAt(path);
+        if (now.error != 0) {
+            Fail(entry, entry.name, now.error);
+            return;
+        }
+        const UndoKept* same = nullptr;
+        for (const auto& old : entry.olds) {
+            if (old.name == entry.name) {
+                same = &old;
+            }
+        }
+        const bool commands = entry.proven && now.content == entry.left;
+        if (same != nullptr && now.content == same->content) {
+            DeleteWhileYielding(Inside(record_, same->copy)); // it holds its old bytes already
+        } else if (same != nullptr && (commands || !now.content)) {
+            const std::string kept = Inside(record_, same->copy);
+            if (!KeptIntact(kept, same->content)) {
+                leftAlone.push_back({same->name, Reason::KeptLost, {}, false, 0});
+            } else if (const int error = MoveInto(kept, path, same->modified); error != 0) {
+                UndoEntry again = entry;
+                again.olds = {*same};
+                Fail(again, entry.name, error, kept);
+            }
+        } else if (commands && now.content) {
+            // A file the command made where there was none under this exact name.
+            if (const int error = DeleteWhileYielding(path); error != 0) {
+                UndoEntry again = entry;
+                again.olds.clear();
+                Fail(again, entry.name, error);
+            } else {
+                SyncFolderOf(path);
+            }
+        } else if (now.content) {
+            const Reason reason = entry.proven ? Reason::Changed : Reason::Unproven;
+            if (same != nullptr) {
+                HandOver(entry, *same, reason);
+            } else if (!commands) {
+                leftAlone.push_back({entry.name, reason, {}, false, 0});
+            }
+        }
+        // Case twins the copy replaced come back beside it, each under its own exact name.
+        for (const auto& old : entry.olds) {
+            if (&old != same) {
+                Deleted(entry, old);
+            }
+        }
+    }
+
+    void Trashed(const UndoEntry& entry) {
+        const UndoKept& old = entry.olds.front();
+        const std::string path = PathOf(entry, entry.name);
+        const Present now = PresentAt(path);
+        if (now.error != 0) {
+            Fail(entry, entry.name, now.error);
+            return;
+        }
+        if (now.content == old.content) {
+            return; // the trash did not take it, or it is back already
+        }
+        // Only a file in a trash of the desktop that holds what went there is taken out.
+        if (entry.trashed.empty() || !TrashedFileIsInTrash(entry.trashed) ||
+            ContentOf(entry.trashed) != old.content) {
+            leftAlone.push_back({entry.name, Reason::NotInTrash, {}, false, 0});
+            return;
+        }
+        if (now.content) {
+            leftAlone.push_back({entry.name, Reason::NameTaken, entry.trashed, true, 0});
+            return;
+        }
+        const std::string note = TrashNoteOf(entry.trashed);
+        if (const int error = MoveInto(entry.trashed, path, old.modified); error != 0) {
+            Fail(entry, entry.name, error, entry.trashed);
+            return;
+        }
+        Fs().Delete(note);
+        SyncFolderOf(note);
+    }
+
+    // The archive comes back under its old name with its old save number bytes and date, made
+    // beside and moved into place whole, so that name and header never part.
+    void Renumbered(const UndoEntry& entry) {
+        const UndoKept& old = entry.olds.front();
+        const std::string now = Program.ArchiveFolder + entry.name;
+        const std::string before = Program.ArchiveFolder + old.name;
+        const Present atBefore = PresentAt(before);
+        const Present atNow = old.name == entry.name ? atBefore : PresentAt(now);
+        if (atBefore.error != 0 || atNow.error != 0) {
+            Fail(entry, old.name, atBefore.error != 0 ? atBefore.error : atNow.error);
+            return;
+        }
+        if (atBefore.content == old.content) {
+            if (old.name != entry.name && atNow.content && atNow.content == entry.left) {
+                RemoveRenumbered(entry, now); // put back, but the renumbered one stayed
+            }
+            return;
+        }
+        if (!entry.proven || atNow.content != entry.left || !atNow.content) {
+            leftAlone.push_back(
+                {old.name, entry.proven ? Reason::Changed : Reason::Unproven, {}, false, 0});
+            return;
+        }
+        if (old.name != entry.name && atBefore.content) {
+            leftAlone.push_back({old.name, Reason::NameTaken, {}, false, 0});
+            return;
+        }
+        const std::string made = Inside(record_, std::string(kRenumberedPrefix) + "1");
+        if (Fs().KindOf(made) == EntryKind::File) {
+            Fs().Delete(made);
+        }
+        int error = CopyWholeFile(now, made, CopyPlacement::NewName);
+        if (error == 0) {
+            error = WriteSaveNumber(made, entry.bytes, old.modified);
+        }
+        if (error == 0 && ContentOf(made) != old.content) {
+            error = kInvalidNameError; // not the archive the command renumbered
+        }
+        if (error == 0) {
+            error = old.name == entry.name ? Fs().ReplaceExact(made, before)
+                                           : Fs().RenameNoReplace(made, before);
+        }
+        if (error == 0) {
+            error = SyncFolderOf(before);
+        }
+        if (error != 0) {
+            Fs().Delete(made);
+            Fail(entry, old.name, error);
+            return;
+        }
+        if (old.name != entry.name) {
+            RemoveRenumbered(entry, now);
+        }
+    }
+
+    void RemoveRenumbered(const UndoEntry& entry, const std::string& now) {
+        if (const int error = DeleteWhileYielding(now); error != 0) {
+            UndoEntry again = entry;
+            again.kind = UndoEntry::Kind::Write; // the renumbered file alone is left to go
+            again.olds.clear();
+            Fail(again, entry.name, error);
+            return;
+        }
+        SyncFolderOf(now);
+    }
+
+    static int WriteSaveNumber(const std::string& path, const std::array<unsigned char, 2>& bytes,
+                               std::int64_t modified) {
+        FileSystem& fs = Fs();
+        FileHandle file = kNoFile;
+        if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
+            return error;
+        }
+        FileGuard guard(fs, file);
+        int error = fs.Seek(file, kSaveNumberOffset);
+        if (error == 0) {
+            const Transfer written = fs.Write(file, bytes.data(), bytes.size());
+            error = written.error != 0             ? written.error
+                    : written.bytes < bytes.size() ? kDiskFullError
+                                                   : fs.Flush(file);
+        }
+        if (const int closed = guard.Close(); error == 0) {
+            error = closed;
+        }
+        return error == 0 ? fs.SetModified(path, modified) : error;
+    }
+
+    std::string record_;
+};
+
+} // namespace
+
+std::vector<UndoLeftAlone> TakeBack() {
+    const std::string folder = RecordFolder();
+    const std::string recordFile = Inside(folder, kRecordName);
+    UndoRecordText record;
+    const RecordRead read = Fs().KindOf(folder) == EntryKind::Folder
+                                ? ReadRecordFile(recordFile, record)
+                                : RecordRead::Missing;
+    if (read != RecordRead::Read || !record.complete || !record.command) {
+        // Offered a moment ago: whatever stops it now is said.
+        return {
+            {recordFile, Reason::Failed, {}, false, read == RecordRead::Missing ? ENOENT : EIO}};
+    }
+    TakingBack taking(folder);
+    // Last change first: a name freed by a later change is free again for an earlier one.
+    for (std::size_t i = record.entries.size(); i-- > 0;) {
+        taking.Entry(record.entries[i]);
+    }
+    if (taking.remaining.empty()) {
+        DropRecordFolder(folder);
+    } else if (!WriteRecordFile(folder, *record.command, taking.remaining)) {
+        taking.leftAlone.push_back({recordFile, Reason::Failed, {}, false, EIO});
+    }
+    return std::move(taking.leftAlone);
+}
+
+} // namespace core

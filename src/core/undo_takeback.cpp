@@ -40,9 +40,17 @@ Present PresentAt(const std::string& path) {
     return present;
 }
 
-// A kept copy that still holds the old bytes: an ordinary file, never a link put in its place.
-bool KeptIntact(const std::string& kept, const Content& content) {
-    return Fs().KindOf(kept) == EntryKind::File && ContentOf(kept) == content;
+// Whether a kept copy still holds the old bytes: an ordinary file, never a link put in its
+// place. 0 when it does, kKeptLost when it does not, or the error that stopped the reading.
+constexpr int kKeptLost = -1;
+
+int CheckKept(const std::string& kept, const Content& content) {
+    if (Fs().KindOf(kept) != EntryKind::File) {
+        return kKeptLost;
+    }
+    Content now;
+    const int error = ContentOf(kept, now);
+    return error != 0 ? error : (now == content ? 0 : kKeptLost);
 }
 
 // The desktop's trash keeps a note beside each file it holds (`Trash/files/NAME` and
@@ -126,8 +134,7 @@ private:
     void HandOver(const UndoEntry& entry, const UndoKept& old, Reason reason) {
         const std::string kept = Inside(record_, old.copy);
         const std::string original = PathOf(entry, old.name);
-        if (!KeptIntact(kept, old.content)) {
-            leftAlone.push_back({old.name, Reason::KeptLost, {}, false, 0});
+        if (!Kept(entry, old, kept)) {
             return;
         }
         if (HasTrash()) {
@@ -140,12 +147,32 @@ private:
             leftAlone.push_back({old.name, reason, std::move(*aside), false, 0});
             return;
         }
-        UndoEntry stays = entry;
-        stays.kind = UndoEntry::Kind::Delete;
-        stays.name = old.name;
-        stays.olds = {old};
-        remaining.insert(remaining.begin(), stays);
+        remaining.insert(remaining.begin(), RetryOf(entry, old));
         leftAlone.push_back({old.name, reason, kept, false, 0});
+    }
+
+    // Whether the kept copy of `old` can be used; else it is said, and tried again later when
+    // only a read failed.
+    bool Kept(const UndoEntry& entry, const UndoKept& old, const std::string& kept) {
+        const int error = CheckKept(kept, old.content);
+        if (error == kKeptLost) {
+            leftAlone.push_back({old.name, Reason::KeptLost, {}, false, 0});
+        } else if (error != 0) {
+            Fail(RetryOf(entry, old), old.name, error, kept);
+        }
+        return error == 0;
+    }
+
+    // What is left to do for one old file: over what the command wrote under its exact name,
+    // or, for a twin or a deleted file, where its name is free.
+    static UndoEntry RetryOf(const UndoEntry& entry, const UndoKept& old) {
+        UndoEntry again = entry;
+        if (entry.kind != UndoEntry::Kind::Write || old.name != entry.name) {
+            again.kind = UndoEntry::Kind::Delete;
+            again.name = old.name;
+        }
+        again.olds = {old};
+        return again;
     }
 
     static std::optional<std::string> SetAsideFile(const std::string& kept,
@@ -195,16 +222,11 @@ private:
             return;
         }
         const std::string kept = Inside(record_, old.copy);
-        if (!KeptIntact(kept, old.content)) {
-            leftAlone.push_back({old.name, Reason::KeptLost, {}, false, 0});
+        if (!Kept(entry, old, kept)) {
             return;
         }
         if (const int error = MoveInto(kept, path, old.modified); error != 0) {
-            UndoEntry again = entry;
-            again.kind = UndoEntry::Kind::Delete;
-            again.name = old.name;
-            again.olds = {old};
-            Fail(again, old.name, error, kept);
+            Fail(RetryOf(entry, old), old.name, error, kept);
         }
     }
 
@@ -226,12 +248,10 @@ private:
             DeleteWhileYielding(Inside(record_, same->copy)); // it holds its old bytes already
         } else if (same != nullptr && (commands || !now.content)) {
             const std::string kept = Inside(record_, same->copy);
-            if (!KeptIntact(kept, same->content)) {
-                leftAlone.push_back({same->name, Reason::KeptLost, {}, false, 0});
+            if (!Kept(entry, *same, kept)) {
+                // said, or left to try again
             } else if (const int error = MoveInto(kept, path, same->modified); error != 0) {
-                UndoEntry again = entry;
-                again.olds = {*same};
-                Fail(again, entry.name, error, kept);
+                Fail(RetryOf(entry, *same), entry.name, error, kept);
             }
         } else if (commands && now.content) {
             // A file the command made where there was none under this exact name.
@@ -270,9 +290,15 @@ private:
             return; // the trash did not take it, or it is back already
         }
         // Only a file in a trash of the desktop that holds what went there is taken out.
-        if (entry.trashed.empty() || !TrashedFileIsInTrash(entry.trashed) ||
-            ContentOf(entry.trashed) != old.content) {
+        const int kept = entry.trashed.empty() || !TrashedFileIsInTrash(entry.trashed)
+                             ? kKeptLost
+                             : CheckKept(entry.trashed, old.content);
+        if (kept == kKeptLost) {
             leftAlone.push_back({entry.name, Reason::NotInTrash, {}, false, 0});
+            return;
+        }
+        if (kept != 0) {
+            Fail(entry, entry.name, kept, entry.trashed);
             return;
         }
         if (now.content) {
@@ -302,7 +328,7 @@ private:
         }
         if (atBefore.content == old.content) {
             if (old.name != entry.name && atNow.content && atNow.content == entry.left) {
-                RemoveRenumbered(entry, now); // put back, but the renumbered one stayed
+                RemoveRenumbered(entry, now, before); // put back, but the renumbered one stayed
             }
             return;
         }
@@ -339,16 +365,18 @@ private:
             return;
         }
         if (old.name != entry.name) {
-            RemoveRenumbered(entry, now);
+            RemoveRenumbered(entry, now, before);
         }
     }
 
-    void RemoveRenumbered(const UndoEntry& entry, const std::string& now) {
+    // The archive is back under its old name: the renumbered one goes, or stays beside it, said.
+    void RemoveRenumbered(const UndoEntry& entry, const std::string& now,
+                          const std::string& before) {
         if (const int error = DeleteWhileYielding(now); error != 0) {
             UndoEntry again = entry;
             again.kind = UndoEntry::Kind::Write; // the renumbered file alone is left to go
             again.olds.clear();
-            Fail(again, entry.name, error);
+            Fail(again, entry.name, error, before);
             return;
         }
         SyncFolderOf(now);

@@ -109,7 +109,8 @@ void TForm1::finishRecording(core::UndoRecording& recording) {
 }
 
 void TForm1::Annuler1Click() {
-    if (Program.CopyRunning || !core::RecordedCommand()) {
+    // Offered means a record was read: whatever stops the undo now is said by it.
+    if (Program.CopyRunning || !Annuler1->isEnabled()) {
         return;
     }
     std::vector<core::UndoLeftAlone> leftAlone;

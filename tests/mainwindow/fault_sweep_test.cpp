@@ -146,12 +146,31 @@ class FaultSweepTest : public WindowTest {
         qsizetype messages = 0;
         std::size_t openFiles = 0;
         std::optional<Snapshot> undone; // the files after the command was taken back
+        // The undo's own run: its calls, what it said, every byte on the disk after it, and
+        // the files after a second undo without faults, when it was still offered.
+        std::vector<core::FsCall> undoCalls;
+        qsizetype undoMessages = 0;
+        std::size_t undoOpenFiles = 0;
+        std::multiset<std::string> everywhere;
+        std::optional<Snapshot> retried;
     };
+
+    // Every byte sequence held by any ordinary file below the game folder, the undo record and
+    // the set-aside folder included.
+    std::multiset<std::string> everything() const {
+        std::multiset<std::string> all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game_->path())) {
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                all.insert(Contents(entry.path()));
+            }
+        }
+        return all;
+    }
 
     // One run of a command on freshly laid folders, with these faults injected. The program
     // stays open from run to run, as a user's does; the folders are emptied and read again.
     Outcome runOnce(const Command& command, const std::vector<core::Fault>& faults,
-                    Snapshot* before = nullptr) {
+                    Snapshot* before = nullptr, const std::vector<core::Fault>& undoFaults = {}) {
         for (const auto& entry : std::filesystem::directory_iterator(game_->path())) {
             if (entry.path().filename() != "Archives") {
                 std::filesystem::remove_all(entry.path());
@@ -184,15 +203,31 @@ class FaultSweepTest : public WindowTest {
         // Whatever the command did before its fault, the undo takes it back.
         if (form().Annuler1->isEnabled()) {
             answers_.clear();
-            form().Annuler1->trigger();
+            core::FaultyFileSystem undoFs;
+            for (const auto& fault : undoFaults) {
+                undoFs.Inject(fault);
+            }
+            {
+                const core::ScopedFileSystem installed(undoFs);
+                const auto asked = messages_.size();
+                form().Annuler1->trigger();
+                outcome.undoMessages = messages_.size() - asked;
+            }
+            outcome.undoCalls = undoFs.Calls();
+            outcome.undoOpenFiles = undoFs.OpenFiles();
             outcome.undone = Take(game_->path());
+            outcome.everywhere = everything();
+            if (form().Annuler1->isEnabled()) {
+                form().Annuler1->trigger();
+                outcome.retried = Take(game_->path());
+            }
         }
         return outcome;
     }
 
     // Empty when the run left every file old or new and said what it did not do.
     static QString Judge(const Command& command, const Snapshot& old, const Outcome& clean,
-                         const Outcome& run) {
+                         const Outcome& run, bool bothSaid = false) {
         const Snapshot& now = run.files;
         for (const auto& [path, bytes] : now) {
             const auto wasOld = old.find(path);
@@ -223,7 +258,10 @@ class FaultSweepTest : public WindowTest {
             const std::string after = renamed == command.renamed.end() ? path : renamed->second;
             const bool isOld = present(path, old) && present(after, old);
             const bool isNew = present(path, clean.files) && present(after, clean.files);
-            if (!isOld && !isNew) {
+            // Where a renamed file could not leave its new name, both may stand, if said.
+            const bool both = bothSaid && run.messages > clean.messages && after != path &&
+                              present(path, old) && present(after, clean.files);
+            if (!isOld && !isNew && !both) {
                 return QString::fromStdString(path + " est perdu ou en double");
             }
             allNew = allNew && isNew;
@@ -238,6 +276,85 @@ class FaultSweepTest : public WindowTest {
             return QStringLiteral("l'annulation ne rend pas les dossiers d'avant");
         }
         return {};
+    }
+
+    // Empty when a faulted undo left every file as before it or taken back, lost no old bytes,
+    // said what it did not do, and a second undo, where still offered, took back the rest.
+    static QString JudgeUndo(const Command& command, const Snapshot& old, const Outcome& clean,
+                             const Outcome& run) {
+        if (!run.undone) {
+            return QStringLiteral("l'annulation n'est plus proposée");
+        }
+        Command back = command;
+        back.renamed.clear();
+        for (const auto& [from, to] : command.renamed) {
+            back.renamed[to] = from;
+        }
+        Outcome undone;
+        undone.files = old;
+        Outcome faulted;
+        faulted.files = *run.undone;
+        faulted.messages = run.undoMessages;
+        faulted.openFiles = run.undoOpenFiles;
+        if (QString verdict = Judge(back, clean.files, undone, faulted, true); !verdict.isEmpty()) {
+            return verdict;
+        }
+        // A renumbered archive's old bytes are its new bytes and the two the record keeps.
+        for (const auto& [path, bytes] : old) {
+            if (command.renamed.count(path) == 0 && run.everywhere.count(bytes) == 0) {
+                return QString::fromStdString("les anciens octets de " + path + " sont perdus");
+            }
+        }
+        if (run.retried && *run.retried != old) {
+            return QStringLiteral("la seconde annulation ne rend pas les dossiers d'avant");
+        }
+        if (!run.retried && *run.undone != old) {
+            return QStringLiteral("l'annulation inachevée n'est plus proposée");
+        }
+        return {};
+    }
+
+    // The undo of each command, run clean, then with a fault at every operation of its own,
+    // then with two faults at every pair of them.
+    void sweepUndo(std::size_t gameBytes, bool pairs) {
+        for (const auto& command : commands(gameBytes)) {
+            startSession(toolkit::MessageResult::Yes);
+            open();
+            Snapshot old;
+            const Outcome clean = runOnce(command, {}, &old);
+            QVERIFY2(clean.undone && *clean.undone == old, command.name);
+            const auto targets = TargetsOf(clean.undoCalls);
+            int runs = 0;
+            const auto check = [&](const std::vector<core::Fault>& faults, const QString& what) {
+                ++runs;
+                const QString verdict =
+                    JudgeUndo(command, old, clean, runOnce(command, {}, nullptr, faults));
+                QVERIFY2(verdict.isEmpty(),
+                         qPrintable(QString::fromUtf8(command.name) + u" (annulation) : "_s + what +
+                                    u" : "_s + verdict));
+            };
+            const std::vector<int> errors{EIO, EXDEV, ENOSPC};
+            for (std::size_t i = 0; i < targets.size(); ++i) {
+                for (const int error : errors) {
+                    check({FaultAt(targets[i], error, false)},
+                          QStringLiteral("faute %1 à l'opération %2").arg(error).arg(i));
+                }
+                if (targets[i].operation == core::FsOperation::Write) {
+                    check({FaultAt(targets[i], 0, true)},
+                          QStringLiteral("écriture écourtée à l'opération %1").arg(i));
+                }
+                if (!pairs) {
+                    continue;
+                }
+                for (std::size_t j = i + 1; j < targets.size(); ++j) {
+                    check({FaultAt(targets[i], EIO, false), FaultAt(targets[j], EXDEV, false)},
+                          QStringLiteral("fautes aux opérations %1 et %2").arg(i).arg(j));
+                }
+            }
+            qInfo("annulation de %s : %d exécutions (%zu opérations)", command.name, runs,
+                  targets.size());
+            endSession();
+        }
     }
 
     void sweep(std::size_t gameBytes, bool pairs) {
@@ -290,6 +407,9 @@ private Q_SLOTS:
     void oneFaultAtEveryOperation() { sweep(20000, false); }
     // Files of one block: every pair of operations.
     void twoFaultsAtEveryPairOfOperations() { sweep(100, true); }
+    // The same for the undo of each command.
+    void oneFaultAtEveryOperationOfTheUndo() { sweepUndo(20000, false); }
+    void twoFaultsAtEveryPairOfOperationsOfTheUndo() { sweepUndo(100, true); }
 };
 
 QTEST_MAIN(FaultSweepTest)

@@ -48,6 +48,17 @@ Snapshot Take(const std::filesystem::path& folder) {
 
 enum class Command { Archiving, Deletion, Export, ReindexInListOrder, ReindexByHand };
 
+// What happens to the folders between a command and its undo, outside the program.
+enum class OutsideChange {
+    GameSavesIntoTheSlot,
+    SameSizeRewriteWithItsTimeSetBack,
+    ArchiveRenamed,
+    KeptCopyRemoved,
+    CaseTwinAppears,
+    GameFolderCopiedElsewhere,
+    GameSavesAfterAnUnfinishedRecord,
+};
+
 const QString kRefusalStart = u"Impossible de garder une copie du fichier <"_s;
 const QString kNotAllBack = u"L'annulation n'a pas tout remis comme avant :\r\n"_s;
 const QString kNotFoundInTrash =
@@ -359,6 +370,121 @@ private Q_SLOTS:
         expected["savegame.1"] = newer;
         expected[aside] = before.at("savegame.1");
         expected["Archives/Anciennes versions"] = "<folder>";
+        QCOMPARE(both(), expected);
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
+    // Each row: what comes back, what is kept where, and what is said.
+    void outsideChangesBeforeTheUndo_data() {
+        QTest::addColumn<OutsideChange>("change");
+        QTest::newRow("the game saves into the exported slot")
+            << OutsideChange::GameSavesIntoTheSlot;
+        QTest::newRow("a same-size rewrite with its time set back")
+            << OutsideChange::SameSizeRewriteWithItsTimeSetBack;
+        QTest::newRow("a renamed archive") << OutsideChange::ArchiveRenamed;
+        QTest::newRow("a removed kept copy") << OutsideChange::KeptCopyRemoved;
+        QTest::newRow("a case twin appears") << OutsideChange::CaseTwinAppears;
+        QTest::newRow("the game folder copied elsewhere")
+            << OutsideChange::GameFolderCopiedElsewhere;
+        QTest::newRow("the game saves after an unfinished record")
+            << OutsideChange::GameSavesAfterAnUnfinishedRecord;
+    }
+    void outsideChangesBeforeTheUndo() {
+        QFETCH(OutsideChange, change);
+        fill();
+        open();
+        const Snapshot before = both();
+        std::string newer = SavegameBytes("Donjon", 11, "la partie du jeu");
+        const std::string aside = "Archives/Anciennes versions/savegame.0";
+        const QString asideText = QString::fromStdString(game_->text() + aside);
+        Snapshot expected = before;
+        QString said;
+        if (change == OutsideChange::ArchiveRenamed) {
+            run(Command::ReindexInListOrder); // A.001 A.002 Le pont.003 B.004
+            std::filesystem::rename(archives() / "B.004", archives() / "C.004");
+            expected.erase("Archives/B.010");
+            expected["Archives/C.004"] = Contents(archives() / "C.004");
+            said = kNotAllBack + u"B.010 : il a changé depuis, il reste tel quel."_s;
+        } else if (change == OutsideChange::GameSavesAfterAnUnfinishedRecord) {
+            {
+                // The record's file cannot be written, and the program ends there.
+                core::FaultyFileSystem faulty;
+                faulty.Inject(core::Fault::Error(core::FsOperation::CreateNew,
+                                                 record().string() + "-nouvelle/releve.tmp", EIO));
+                const core::ScopedFileSystem installed(faulty);
+                ClickRow(form().StringGrid2, 1);
+                form().BtExporter->click();
+            }
+            game_->write("savegame.0", newer);
+            program_.reset();
+            open();
+            expected["savegame.0"] = newer;
+            expected[aside] = before.at("savegame.0");
+            expected["Archives/Anciennes versions"] = "<folder>";
+            said = kNotAllBack +
+                   u"savegame.0 : la commande n'a pas pu finir son enregistrement, rien ne prouve "
+                   u"que ce fichier est celui qu'elle a laissé : il reste tel quel. Son ancienne "
+                   u"version est dans "_s +
+                   asideText;
+        } else {
+            ClickRow(form().StringGrid2, 1); // A.002 over savegame.0, never archived
+            form().BtExporter->click();
+            const auto slot = game_->path() / "savegame.0";
+            switch (change) {
+            case OutsideChange::GameSavesIntoTheSlot:
+                game_->write("savegame.0", newer);
+                break;
+            case OutsideChange::SameSizeRewriteWithItsTimeSetBack: {
+                const auto time = std::filesystem::last_write_time(slot);
+                std::string bytes = Contents(slot);
+                bytes.back() ^= 1;
+                std::fstream(slot, std::ios::in | std::ios::out | std::ios::binary) << bytes;
+                std::filesystem::last_write_time(slot, time);
+                newer = bytes;
+                break;
+            }
+            case OutsideChange::KeptCopyRemoved:
+                std::filesystem::remove(record() / "garde-1");
+                break;
+            case OutsideChange::CaseTwinAppears:
+                game_->write("SAVEGAME.0", newer);
+                break;
+            case OutsideChange::GameFolderCopiedElsewhere: {
+                auto moved = std::make_unique<TempFolder>();
+                const std::string copy =
+                    "cp -a '" + game_->text() + ".' '" + moved->path().string() + "'";
+                QCOMPARE(std::system(copy.c_str()), 0);
+                program_.reset();
+                game_ = std::move(moved);
+                open();
+                break;
+            }
+            default:
+                break;
+            }
+            if (change == OutsideChange::CaseTwinAppears) {
+                expected["SAVEGAME.0"] = newer;
+            } else if (change == OutsideChange::KeptCopyRemoved) {
+                expected["savegame.0"] = SavegameBytes("A", 2, "partie A");
+                said = kNotAllBack + u"savegame.0 : la copie gardée de son ancienne version a "
+                                     u"disparu ou a changé depuis, il ne peut pas être remis."_s;
+            } else if (change != OutsideChange::GameFolderCopiedElsewhere) {
+                expected["savegame.0"] = Contents(slot);
+                expected[aside] = before.at("savegame.0");
+                expected["Archives/Anciennes versions"] = "<folder>";
+                said = kNotAllBack +
+                       u"savegame.0 : il a changé depuis, il reste tel quel. Son "
+                       u"ancienne version est dans "_s +
+                       QString::fromStdString(game_->text() + aside);
+            }
+        }
+        messages_.clear();
+        QVERIFY(form().Annuler1->isEnabled());
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), said.isEmpty() ? 0 : 1);
+        if (!said.isEmpty()) {
+            QCOMPARE(messages_[0].text, said);
+        }
         QCOMPARE(both(), expected);
         QVERIFY(!form().Annuler1->isEnabled());
     }

@@ -9,6 +9,7 @@
 
 #include <QAction>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace keldrun {
@@ -120,7 +121,17 @@ void TForm1::Annuler1Click() {
         const core::CopyRun run;
         leftAlone = core::TakeBack();
     }
+    const QString offered = Annuler1->text();
     showUndo();
+    const bool unfinished =
+        std::any_of(leftAlone.begin(), leftAlone.end(), [](const core::UndoLeftAlone& file) {
+            return file.reason == core::UndoLeftAlone::Reason::Failed;
+        });
+    if (unfinished && !Annuler1->isEnabled()) {
+        // What is left stays offered, even when the record cannot be read back this moment.
+        Annuler1->setText(offered);
+        Annuler1->setEnabled(true);
+    }
     if (!leftAlone.empty()) {
         QString text = u"L'annulation n'a pas tout remis comme avant :"_s;
         bool failed = false;

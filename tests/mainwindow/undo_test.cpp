@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
@@ -20,6 +21,8 @@
 #include <map>
 #include <optional>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -487,6 +490,117 @@ private Q_SLOTS:
         }
         QCOMPARE(both(), expected);
         QVERIFY(!form().Annuler1->isEnabled());
+    }
+
+    // The archive folder on another disk: nothing can be linked or renamed across, so the
+    // record copies and the undo copies back.
+    void archivesOnAnotherDisk() {
+        if (::geteuid() != 0) {
+            QSKIP("mounting a disk needs root");
+        }
+        fill();
+        std::filesystem::create_directories(archives());
+        const auto kept = game_->path() / "archives-kept";
+        std::filesystem::rename(archives(), kept);
+        std::filesystem::create_directory(archives());
+        const std::string disk = archives().string();
+        QCOMPARE(std::system(("mount -t tmpfs -o size=4m tmpfs '" + disk + "'").c_str()), 0);
+        const auto unmount = qScopeGuard([&] { std::system(("umount '" + disk + "'").c_str()); });
+        for (const auto& entry : std::filesystem::directory_iterator(kept)) {
+            std::filesystem::copy(entry.path(), archives() / entry.path().filename());
+        }
+        std::filesystem::remove_all(kept);
+        open();
+        const Snapshot before = both();
+        for (const Command command : {Command::Export, Command::Deletion}) {
+            run(command);
+            QVERIFY(both() != before);
+            const int asked = messages_.size();
+            form().Annuler1->trigger();
+            QCOMPARE(messages_.size(), asked);
+            QCOMPARE(both(), before);
+        }
+    }
+
+    // A record made or changed by another hand: whatever it names, nothing outside the archive
+    // folder changes, and the commands go on.
+    void hostileRecords_data() {
+        QTest::addColumn<QString>("hostile");
+        QTest::newRow("the record's folder is a link") << u""_s;
+        QTest::newRow("the new record's folder is a link") << u"-nouvelle"_s;
+        QTest::newRow("the old record's folder is a link") << u"-ancienne"_s;
+        QTest::newRow("a record larger than any command makes") << u"huge"_s;
+        QTest::newRow("a folder in the record") << u"folder"_s;
+        QTest::newRow("a pipe in the record") << u"pipe"_s;
+        QTest::newRow("a dangling link in the record") << u"dangling"_s;
+        QTest::newRow("a kept copy made read-only") << u"read-only"_s;
+    }
+    void hostileRecords() {
+        QFETCH(QString, hostile);
+        fill();
+        const TempFolder user;
+        user.write("lettre.txt", "mes affaires");
+        user.write("photo.jpg", "une photo");
+        const Snapshot theirs = Take(user.path());
+        std::filesystem::create_directories(archives());
+        const std::string kind = hostile.toStdString();
+        if (kind.empty() || kind.starts_with('-')) {
+            std::filesystem::create_directory_symlink(
+                user.path(), archives() / (std::string(core::kUndoFolderName) + kind));
+        }
+        open();
+        if (kind == "huge") {
+            std::filesystem::create_directories(record());
+            std::ofstream out(record() / "releve", std::ios::binary);
+            out << "annulation export\n";
+            const std::string line = "supprime J 73 garde-1 1:" + std::string(32, '0') + " 0\n";
+            for (int i = 0; i < 200000; ++i) {
+                out << line;
+            }
+        } else if (!kind.empty() && !kind.starts_with('-')) {
+            // A command's record, then something its clean-up cannot remove.
+            ClickRow(form().StringGrid2, 1);
+            form().BtExporter->click();
+            if (kind == "folder") {
+                std::filesystem::create_directory(record() / "dossier");
+            } else if (kind == "pipe") {
+                QCOMPARE(::mkfifo((record() / "tube").c_str(), 0600), 0);
+            } else if (kind == "dangling") {
+                std::filesystem::create_symlink(user.path() / "absent", record() / "lien");
+            } else {
+                MakeReadOnly(record() / "garde-1");
+            }
+        }
+        // The next start, the next command and its undo.
+        program_.reset();
+        open();
+        const auto mine = [this] {
+            Snapshot files = both();
+            std::erase_if(files, [](const auto& file) {
+                return file.first.starts_with("Archives/.annulation-ecartee-");
+            });
+            return files;
+        };
+        const Snapshot before = mine();
+        ClickRow(form().StringGrid2, 2);
+        form().BtExporter->click();
+        QVERIFY(form().Annuler1->isEnabled());
+        form().Annuler1->trigger();
+        QCOMPARE(Take(user.path()), theirs);
+        for (const auto& message : messages_) {
+            QVERIFY2(message.text.startsWith(u"L'enregistrement de l'annulation"_s),
+                     qPrintable(message.text));
+        }
+        // Said once, when it was set aside, and set aside whole.
+        QCOMPARE(messages_.size(), 1);
+        std::set<std::string> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(archives())) {
+            if (entry.path().filename().string().starts_with(".annulation-ecartee-")) {
+                aside.insert(entry.path().filename().string());
+            }
+        }
+        QCOMPARE(aside.size(), 1u);
+        QCOMPARE(mine(), before);
     }
 
     void undoAfterARestart() {

@@ -324,6 +324,12 @@ class FaultSweepTest : public WindowTest {
             const Outcome clean = runOnce(command, {}, &old);
             QVERIFY2(clean.undone && *clean.undone == old, command.name);
             const auto targets = TargetsOf(clean.undoCalls);
+            if (std::getenv("KELDRUN_SWEEP_TRACE") != nullptr) {
+                for (std::size_t i = 0; i < clean.undoCalls.size(); ++i) {
+                    qInfo("%zu: %d %s", i, static_cast<int>(clean.undoCalls[i].operation),
+                          clean.undoCalls[i].path.c_str());
+                }
+            }
             int runs = 0;
             const auto check = [&](const std::vector<core::Fault>& faults, const QString& what) {
                 ++runs;
@@ -347,6 +353,10 @@ class FaultSweepTest : public WindowTest {
                     continue;
                 }
                 for (std::size_t j = i + 1; j < targets.size(); ++j) {
+                    if (const char* only = std::getenv("KELDRUN_SWEEP_ONLY");
+                        only != nullptr && QStringLiteral("%1,%2").arg(i).arg(j) != QString::fromLatin1(only)) {
+                        continue;
+                    }
                     check({FaultAt(targets[i], EIO, false), FaultAt(targets[j], EXDEV, false)},
                           QStringLiteral("fautes aux opérations %1 et %2").arg(i).arg(j));
                 }

@@ -65,9 +65,13 @@ bool HasTrash() {
     return static_cast<bool>(TrashHookSlot());
 }
 
-std::optional<std::string> MoveToTrash(const std::string& path) {
+std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original) {
     const auto& hook = TrashHookSlot();
-    return hook ? hook(path) : std::nullopt;
+    return hook ? hook(path, original) : std::nullopt;
+}
+
+std::optional<std::string> MoveToTrash(const std::string& path) {
+    return MoveToTrash(path, path);
 }
 
 } // namespace core

@@ -265,11 +265,13 @@ private Q_SLOTS:
         open();
         const Snapshot before = both();
         {
-            const std::string journal = game_->text() + "Archives/" +
-                                        std::string(core::kUndoFolderName) + "-nouvelle/journal";
+            const std::string record =
+                game_->text() + "Archives/" + std::string(core::kUndoFolderName) + "-nouvelle/";
             core::FaultyFileSystem faulty;
-            faulty.Inject({core::FsOperation::Write, journal, EIO, std::nullopt, 2, -1});
-            faulty.Inject(core::Fault::Error(core::FsOperation::RenameNoReplace, "", EIO));
+            faulty.Inject({core::FsOperation::Write, record + "journal", EIO, std::nullopt, 2, -1});
+            // The record cannot be finished; the trash, reached through the same file system,
+            // still takes the file.
+            faulty.Inject(core::Fault::Error(core::FsOperation::RenameNoReplace, record, EIO));
             const core::ScopedFileSystem installed(faulty);
             ClickRow(form().StringGrid1, 1);
             form().Supprimer->trigger();

@@ -304,24 +304,25 @@ TEST(Trash, TakesNothingBackOverAnotherFile) {
 }
 
 // Faults the disk cannot be made to show here: each leaves the file where it was and no note,
-// and none makes the trash try name after name.
+// and none makes the trash try name after name. Each strikes a bounded number of times, so a
+// trash that kept trying would get through and be seen.
 TEST(Trash, GivesUpAtOnceOnAFault) {
     const Sandbox box;
     fs::create_directories(box.files());
     fs::create_directories(box.info());
     const std::string info = Text(box.info()) + '/';
-    const std::string notes = info + "savegame.0";
+    const std::string note = info + "savegame.0.trashinfo";
     const struct {
         const char* what;
         Fault fault;
         std::size_t notesTried;
     } cases[] = {
-        {"read-only", Fault::Error(FsOperation::CreateNew, info, EROFS), 1},
-        {"no inode", Fault::Error(FsOperation::CreateNew, info, ENOSPC), 1},
-        {"note unwritten", Fault::Error(FsOperation::Write, notes + ".trashinfo", ENOSPC), 1},
-        {"note unflushed", Fault::Error(FsOperation::Flush, notes + ".trashinfo", EIO), 1},
-        {"another disk", Fault::Error(FsOperation::RenameNoReplace, "", EXDEV), 1},
-        {"every name taken", Fault::Error(FsOperation::CreateNew, info, EEXIST), 100},
+        {"read-only", Fault::Error(FsOperation::CreateNew, info, EROFS, 1), 1},
+        {"no inode", Fault::Error(FsOperation::CreateNew, info, ENOSPC, 1), 1},
+        {"note unwritten", Fault::Error(FsOperation::Write, note, ENOSPC, 1), 1},
+        {"note unflushed", Fault::Error(FsOperation::Flush, note, EIO, 1), 1},
+        {"another disk", Fault::Error(FsOperation::RenameNoReplace, "", EXDEV, 1), 1},
+        {"every name taken", Fault::Error(FsOperation::CreateNew, info, EEXIST, 150), 100},
     };
     for (const auto& c : cases) {
         const std::string path = box.savegame("savegame.0", "partie");

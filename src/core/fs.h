@@ -57,11 +57,13 @@ inline constexpr int kDiskFullError = 112;    // ERROR_DISK_FULL
 inline constexpr int kFileExistsError = 80;   // ERROR_FILE_EXISTS
 inline constexpr int kInvalidNameError = 123; // ERROR_INVALID_NAME
 inline constexpr int kOtherDiskError = 17;    // ERROR_NOT_SAME_DEVICE
+inline constexpr int kNotFoundError = 2;      // ERROR_FILE_NOT_FOUND
 #else
 inline constexpr int kDiskFullError = ENOSPC;
 inline constexpr int kFileExistsError = EEXIST;
 inline constexpr int kInvalidNameError = EINVAL;
 inline constexpr int kOtherDiskError = EXDEV;
+inline constexpr int kNotFoundError = ENOENT;
 #endif
 
 // What an entry is, seen without following a link.
@@ -75,6 +77,9 @@ public:
     virtual bool IsFile(const std::string& path) = 0;
     // 0, or the error number.
     virtual int CreateFolder(const std::string& path) = 0;
+    // The same, for a folder only its owner may list or enter (on POSIX, mode 0700 from the
+    // start): the desktop's trash.
+    virtual int CreatePrivateFolder(const std::string& path) = 0;
     virtual FolderListing ListFiles(const std::string& folder) = 0;
     // Every existing entry (file or folder) whose path equals `path` without regard to A-Z
     // case, in the case it has on disk; empty when there is none. A folder copied from another

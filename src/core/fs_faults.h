@@ -17,6 +17,7 @@ public:
     bool IsFolder(const std::string& p) override { return inner_.IsFolder(p); }
     bool IsFile(const std::string& p) override { return inner_.IsFile(p); }
     int CreateFolder(const std::string& p) override { return inner_.CreateFolder(p); }
+    int CreatePrivateFolder(const std::string& p) override { return inner_.CreatePrivateFolder(p); }
     FolderListing ListFiles(const std::string& f) override { return inner_.ListFiles(f); }
     std::vector<std::string> CaseVariants(const std::string& p) override {
         return inner_.CaseVariants(p);

@@ -183,6 +183,19 @@ int RefusedOpen(const struct stat& st, OpenMode mode) {
     return 0;
 }
 
+int MakeFolder(const std::string& path, mode_t mode) {
+    const auto native = NativePath(path);
+    if (!native) {
+        return EINVAL;
+    }
+    // Never a second folder beside one that differs only in case.
+    const std::string folder = ResolveFolder(*native);
+    if (!VariantsOfResolved(folder).empty()) {
+        return EEXIST;
+    }
+    return ErrorOf(::mkdir(folder.c_str(), mode));
+}
+
 class PosixFileSystem final : public FileSystem {
 public:
     bool IsFolder(const std::string& path) override {
@@ -195,18 +208,9 @@ public:
         return st && S_ISREG(st->st_mode);
     }
 
-    int CreateFolder(const std::string& path) override {
-        const auto native = NativePath(path);
-        if (!native) {
-            return EINVAL;
-        }
-        // Never a second folder beside one that differs only in case.
-        const std::string folder = ResolveFolder(*native);
-        if (!VariantsOfResolved(folder).empty()) {
-            return EEXIST;
-        }
-        return ::mkdir(folder.c_str(), 0777) == 0 ? 0 : errno;
-    }
+    int CreateFolder(const std::string& path) override { return MakeFolder(path, 0777); }
+
+    int CreatePrivateFolder(const std::string& path) override { return MakeFolder(path, 0700); }
 
     std::vector<std::string> CaseVariants(const std::string& path) override {
         std::vector<std::string> variants;

@@ -173,6 +173,9 @@ public:
                              : ErrorOf(::CreateDirectoryA(path.c_str(), nullptr));
     }
 
+    // A folder under the user's profile is the user's own already.
+    int CreatePrivateFolder(const std::string& path) override { return CreateFolder(path); }
+
     FolderListing ListFiles(const std::string& folder) override {
         FolderListing listing;
         if (Refused(folder)) {

@@ -65,15 +65,13 @@ bool HasTrash() {
     return static_cast<bool>(TrashHookSlot());
 }
 
-std::optional<std::string> MoveToTrash(const std::string& path) {
-    const auto& hook = TrashHookSlot();
-    return hook ? hook(path) : std::nullopt;
-}
-
-} // namespace core
-
-namespace core {
 std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original) {
-    return path == original ? MoveToTrash(path) : std::nullopt;
+    const auto& hook = TrashHookSlot();
+    return hook ? hook(path, original) : std::nullopt;
 }
+
+std::optional<std::string> MoveToTrash(const std::string& path) {
+    return MoveToTrash(path, path);
+}
+
 } // namespace core

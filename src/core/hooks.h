@@ -32,9 +32,11 @@ enum class MessageResult { Yes, No, Ok, Cancel, Abort };
 using MessageHook =
     std::function<MessageResult(MessageKind, const std::string& text, MessageButtons)>;
 using YieldHook = std::function<void()>;
-// Moves a file to the desktop's trash and answers the path it has there; nothing when there is
-// no trash for it (the file is then where it was).
-using TrashHook = std::function<std::optional<std::string>(const std::string& path)>;
+// Moves the file `path` to the desktop's trash as if `original` (a full path) had been deleted,
+// and answers the path it has there; nothing when there is no trash for it (the file is then
+// where it was).
+using TrashHook =
+    std::function<std::optional<std::string>(const std::string& path, const std::string& original)>;
 
 void SetMessageHook(MessageHook hook);
 void SetYieldHook(YieldHook hook);
@@ -48,8 +50,8 @@ void Yield();
 int WhileYielding(const std::function<int()>& work);
 // Whether a trash hook is installed, and the move through it (nothing without one).
 bool HasTrash();
-std::optional<std::string> MoveToTrash(const std::string& path);
-// Moves `path` to the trash as if `original` had been deleted there.
 std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original);
+// The file trashed as itself: MoveToTrash(path, path).
+std::optional<std::string> MoveToTrash(const std::string& path);
 
 } // namespace core

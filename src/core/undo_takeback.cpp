@@ -7,6 +7,7 @@
 #include "hooks.h"
 #include "names.h"
 #include "program_state.h"
+#include "trash.h"
 #include "undo.h"
 #include "undo_record.h"
 #include "undo_store.h"
@@ -51,24 +52,6 @@ int CheckKept(const std::string& kept, const Content& content) {
     Content now;
     const int error = ContentOf(kept, now);
     return error != 0 ? error : (now == content ? 0 : kKeptLost);
-}
-
-// The desktop's trash keeps a note beside each file it holds (`Trash/files/NAME` and
-// `Trash/info/NAME.trashinfo`).
-std::string TrashNoteOf(const std::string& trashed) {
-    const std::string_view files = FolderPart(trashed);
-    if (files.size() < 2 || FileNamePart(files.substr(0, files.size() - 1)) != "files") {
-        return {};
-    }
-    const std::string_view trash = FolderPart(files.substr(0, files.size() - 1));
-    return std::string(trash) + "info" + kSeparator + std::string(FileNamePart(trashed)) +
-           ".trashinfo";
-}
-
-bool TrashedFileIsInTrash(const std::string& trashed) {
-    const std::string note = TrashNoteOf(trashed);
-    return !note.empty() && Fs().KindOf(note) == EntryKind::File &&
-           Fs().KindOf(trashed) == EntryKind::File;
 }
 
 // Moves `from` over exactly `to` (a name that is free, or holds a file that may go), by a copy
@@ -290,7 +273,7 @@ private:
             return; // the trash did not take it, or it is back already
         }
         // Only a file in a trash of the desktop that holds what went there is taken out.
-        const int kept = entry.trashed.empty() || !TrashedFileIsInTrash(entry.trashed)
+        const int kept = entry.trashed.empty() || !IsInTrash(entry.trashed)
                              ? kKeptLost
                              : CheckKept(entry.trashed, old.content);
         if (kept == kKeptLost) {
@@ -305,13 +288,21 @@ private:
             leftAlone.push_back({entry.name, Reason::NameTaken, entry.trashed, true, 0});
             return;
         }
-        const std::string note = TrashNoteOf(entry.trashed);
-        if (const int error = MoveInto(entry.trashed, path, old.modified); error != 0) {
+        int error = TakeFromTrash(entry.trashed, path);
+        if (error == kOtherDiskError) {
+            // The game folder moved to another disk since: a copy, then the trashed file goes.
+            const auto note = TrashNoteOf(entry.trashed);
+            error = MoveInto(entry.trashed, path, old.modified);
+            if (error == 0 && note) {
+                Fs().Delete(*note);
+                SyncFolderOf(*note);
+            }
+        }
+        if (error != 0) {
             Fail(entry, entry.name, error, entry.trashed);
             return;
         }
-        Fs().Delete(note);
-        SyncFolderOf(note);
+        Fs().SetModified(path, old.modified);
     }
 
     // The archive comes back under its old name with its old save number bytes and date, made

@@ -1,42 +1,41 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "trash.h"
 
+#include "core/trash.h"
+
+#ifdef _WIN32
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
+#endif
 
 namespace toolkit {
-using namespace Qt::Literals::StringLiterals;
 
-std::optional<std::string> MoveToTrash(const std::string& path) {
+#ifdef _WIN32
+// The shell's recycle bin. Names cross as the ANSI functions read them: decodeName is the
+// desktop's code page there. It keeps a file under the name and place it has, so a file that
+// stands for another cannot go there.
+std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original) {
+    if (path != original) {
+        return std::nullopt;
+    }
     const QString name = QFile::decodeName(path.c_str());
     if (QFile::encodeName(name).toStdString() != path) {
         return std::nullopt; // a name Qt cannot spell would be another file's
     }
-#if !defined(Q_OS_WIN)
-    // Where the home trash cannot be made, Qt puts the file into a "files" folder of the working
-    // folder: no trash then.
-    const QString data = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
-    const QFileInfo homeTrash(data + u"/Trash"_s);
-    if (data.isEmpty() || !QFileInfo(data).isDir() || (homeTrash.exists() && !homeTrash.isDir())) {
-        return std::nullopt;
-    }
-#endif
     QString trashed;
     if (!QFile::moveToTrash(name, &trashed)) {
         return std::nullopt;
     }
-    const QFileInfo inTrash(trashed);
-    if (inTrash.isRelative()) {
-        // The same fault with a home trash that could not be made after all: back to its place.
-        if (QFile::rename(inTrash.absoluteFilePath(), name)) {
-            QFile::remove(inTrash.dir().absoluteFilePath(u"../info/"_s + inTrash.fileName() +
-                                                         u".trashinfo"_s));
-            return std::nullopt;
-        }
-    }
-    return QFile::encodeName(inTrash.absoluteFilePath()).toStdString();
+    return QFile::encodeName(QDir::toNativeSeparators(QFileInfo(trashed).absoluteFilePath()))
+        .toStdString();
 }
+#else
+// The core's own: it spells names as the disk's bytes, and gives up at once on a trash that
+// cannot take the file where Qt's loops.
+std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original) {
+    return core::MoveToDesktopTrash(path, original);
+}
+#endif
 
 } // namespace toolkit

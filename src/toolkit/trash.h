@@ -6,8 +6,8 @@
 
 namespace toolkit {
 
-// Moves a file to the trash and answers the path it has there; nothing when there is no trash
-// for it, and the file is then where it was.
-std::optional<std::string> MoveToTrash(const std::string& path);
+// Moves the file `path` to the trash as if `original` had been deleted, and answers the path
+// it has there; nothing when there is no trash for it, and the file is then where it was.
+std::optional<std::string> MoveToTrash(const std::string& path, const std::string& original);
 
 } // namespace toolkit

@@ -286,13 +286,14 @@ private Q_SLOTS:
         open();
         const Snapshot before = both();
         {
-            const std::string journal = game_->text() + "Archives/" +
-                                        std::string(core::kUndoFolderName) + "-nouvelle/journal";
+            const std::string record =
+                game_->text() + "Archives/" + std::string(core::kUndoFolderName) + "-nouvelle/";
             core::FaultyFileSystem faulty;
-            faulty.Inject({core::FsOperation::Write, journal, EIO, std::nullopt, 2, -1});
+            faulty.Inject({core::FsOperation::Write, record + "journal", EIO, std::nullopt, 2, -1});
+            // The record cannot be finished; the trash, reached through the same file system,
+            // still takes the file.
             faulty.Inject(
-                core::Fault::Error(core::FsOperation::CreateNew,
-                                   journal.substr(0, journal.rfind('/') + 1) + "releve.tmp", EIO));
+                core::Fault::Error(core::FsOperation::CreateNew, record + "releve.tmp", EIO));
             const core::ScopedFileSystem installed(faulty);
             ClickRow(form().StringGrid1, 1);
             form().Supprimer->trigger();

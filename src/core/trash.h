@@ -1,0 +1,37 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#pragma once
+// The desktop's trash, reached through Fs(). On Linux it is the freedesktop.org layout: the
+// file in `Trash/files/NAME`, a note in `Trash/info/NAME.trashinfo` that tells the file
+// manager where it came from. Windows' recycle bin keeps `$I…` notes beside its `$R…` files;
+// moving a file there is left to the window layer (the core cannot name the original for it).
+// Paths are Windows-1252 text, as everywhere in the core.
+//
+// Whether the program uses a trash at all is the window layer's call (HasTrash() in hooks.h);
+// these functions are what its hook uses on Linux, and what takes a file back on every system.
+#include <optional>
+#include <string>
+
+namespace core {
+
+// Moves the file `path` into the home trash as if `original` (a full path) had been deleted:
+// the trash shows it under original's name and restores it there. Answers the path it has in
+// the trash, or nothing when no trash can take it (none made for want of a data folder, a
+// read-only or full disk, another disk than the file's); the file is then where it was, and
+// nothing is left behind. Never waits nor retries beyond a bounded number of free names.
+std::optional<std::string> MoveToDesktopTrash(const std::string& path, const std::string& original);
+
+// The note the trash keeps for `trashed`, as a path (whether or not it exists); nothing for a
+// path that lies in no trash's files folder.
+std::optional<std::string> TrashNoteOf(const std::string& trashed);
+
+// True when `trashed` is an ordinary file, by exactly this name, in a trash's files folder,
+// and its note is there too: put back by the file manager or emptied since, it is not.
+bool IsInTrash(const std::string& trashed);
+
+// Takes a trashed file back to `target`, a name no file has, and removes its note. 0, or the
+// error number: the file then stays in the trash with its note (EXDEV when `target` is on
+// another disk, ENOENT when `trashed` is not in a trash). Once the file is back, a note that
+// cannot be removed does not make it fail.
+int TakeFromTrash(const std::string& trashed, const std::string& target);
+
+} // namespace core

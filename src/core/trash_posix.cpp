@@ -1,0 +1,209 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The freedesktop.org trash in the user's data folder. Every step either succeeds at once or
+// gives up: a trash on a read-only disk, on a disk with no free inode or on another disk than
+// the file answers nothing rather than trying name after name.
+#include "trash.h"
+
+#include "fs.h"
+#include "names.h"
+#include "text.h"
+
+#include <cstdlib>
+#include <ctime>
+#include <string_view>
+
+namespace core {
+namespace {
+
+// Names tried for one file: NAME, NAME.2 … Trashes rarely hold more than a few of one name,
+// and a folder that refuses them all is no trash to wait on.
+constexpr int kNameTries = 100;
+
+constexpr std::string_view kNoteExtension = ".trashinfo";
+
+// Environment values are the disk's bytes; a path with a character outside the code page
+// cannot be spelt in program text.
+std::optional<std::string> ProgramTextOf(std::string_view utf8) {
+    bool lossless = true;
+    std::string text = AnsiFromUtf8(utf8, &lossless);
+    if (!lossless) {
+        return std::nullopt;
+    }
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+// XDG_DATA_HOME when it is an absolute path, else HOME/.local/share.
+std::optional<std::string> DataFolder() {
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/') {
+        return ProgramTextOf(data);
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        return std::nullopt;
+    }
+    return ProgramTextOf(std::string(home) + "/.local/share");
+}
+
+// What the entry is when it exists under exactly this name: a twin that differs only in A-Z
+// case is another folder or file, never this one.
+EntryKind ExactKind(const std::string& path) {
+    const auto variants = Fs().CaseVariants(path);
+    return !variants.empty() && variants.front() == path ? Fs().KindOf(path) : EntryKind::None;
+}
+
+// A folder of the trash, made when missing, its name put on the disk at once: a file moved
+// into a folder whose own name was lost would be lost with it. Never a link, which could lead
+// anywhere.
+bool EnsureTrashFolder(const std::string& path) {
+    if (Fs().KindOf(path) == EntryKind::None) {
+        const int error = Fs().CreatePrivateFolder(path);
+        if (error == 0) {
+            return Fs().SyncFolder(std::string(FolderPart(path))) == 0;
+        }
+        if (error != kFileExistsError) {
+            return false; // else made meanwhile by another program
+        }
+    }
+    return ExactKind(path) == EntryKind::Folder;
+}
+
+// The home trash, made when missing but only inside an existing data folder; its folder ends
+// in the separator.
+std::optional<std::string> HomeTrash() {
+    const auto data = DataFolder();
+    if (!data || !Fs().IsFolder(*data)) {
+        return std::nullopt;
+    }
+    const std::string trash = *data + "/Trash";
+    if (!EnsureTrashFolder(trash) || !EnsureTrashFolder(trash + "/files") ||
+        !EnsureTrashFolder(trash + "/info")) {
+        return std::nullopt;
+    }
+    return trash + '/';
+}
+
+// A path as the note spells it: its bytes on disk, percent-encoded but for the unreserved
+// characters and the separator.
+std::string PercentEncoded(std::string_view bytes) {
+    constexpr std::string_view kHex = "0123456789ABCDEF";
+    std::string out;
+    for (const char c : bytes) {
+        const bool kept = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                          (c >= '0' && c <= '9') ||
+                          std::string_view("-._~/").find(c) != std::string_view::npos;
+        if (kept) {
+            out += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            out += '%';
+            out += kHex[byte >> 4];
+            out += kHex[byte & 0x0F];
+        }
+    }
+    return out;
+}
+
+std::string NoteText(const std::string& original) {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    char date[32] = "";
+    if (::localtime_r(&now, &local) != nullptr) {
+        std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
+    }
+    return "[Trash Info]\nPath=" + PercentEncoded(Utf8FromAnsi(original)) +
+           "\nDeletionDate=" + date + '\n';
+}
+
+// Writes the note and puts it on the disk: 0 or the error number.
+int WriteNote(FileHandle file, const std::string& text) {
+    FileGuard guard(Fs(), file);
+    const Transfer written = Fs().Write(file, text.data(), text.size());
+    int error = written.error != 0 ? written.error : (written.bytes < text.size() ? EIO : 0);
+    if (error == 0) {
+        error = Fs().Flush(file);
+    }
+    const int closed = guard.Close();
+    return error != 0 ? error : closed;
+}
+
+void DiscardNote(const std::string& note, const std::string& info) {
+    if (Fs().Delete(note) == 0) {
+        Fs().SyncFolder(info);
+    }
+}
+
+} // namespace
+
+std::optional<std::string> MoveToDesktopTrash(const std::string& path,
+                                              const std::string& original) {
+    const std::string name(FileNamePart(original));
+    // The note names the original by its full path; '?' stands for a character lost on the
+    // way into program text, so the name would be another file's.
+    if (original.empty() || original.front() != '/' || name.empty() || name == "." ||
+        name == ".." || original.find_first_of(std::string_view("?\0", 2)) != std::string::npos) {
+        return std::nullopt;
+    }
+    const auto trash = HomeTrash();
+    if (!trash) {
+        return std::nullopt;
+    }
+    FileSystem& fs = Fs();
+    const std::string files = *trash + "files/";
+    const std::string info = *trash + "info/";
+    const std::string text = NoteText(original);
+    for (int attempt = 1; attempt <= kNameTries; ++attempt) {
+        const std::string inTrash = attempt == 1 ? name : name + '.' + std::to_string(attempt);
+        const std::string note = info + inTrash + std::string(kNoteExtension);
+        // The note comes first: a file in the trash without one would be lost to the user.
+        FileHandle file = kNoFile;
+        if (const int error = fs.CreateNew(note, file); error != 0) {
+            if (error == kFileExistsError) {
+                continue;
+            }
+            return std::nullopt;
+        }
+        if (WriteNote(file, text) != 0 || fs.SyncFolder(info) != 0) {
+            DiscardNote(note, info);
+            return std::nullopt;
+        }
+        const std::string trashed = files + inTrash;
+        const int moved = fs.RenameNoReplace(path, trashed);
+        if (moved != 0) {
+            DiscardNote(note, info);
+            if (moved == kFileExistsError) {
+                continue; // a file left there without its note
+            }
+            return std::nullopt;
+        }
+        // The move is done: a folder that cannot be synced does not change where the file is.
+        fs.SyncFolder(files);
+        fs.SyncFolder(std::string(FolderPart(path)));
+        return trashed;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> TrashNoteOf(const std::string& trashed) {
+    const std::string_view name = FileNamePart(trashed);
+    const std::string_view folder = FolderPart(trashed);
+    if (name.empty() || name == "." || name == ".." || folder.size() < 2) {
+        return std::nullopt;
+    }
+    const std::string_view files = folder.substr(0, folder.size() - 1);
+    if (FileNamePart(files) != "files") {
+        return std::nullopt;
+    }
+    return std::string(FolderPart(files)) + "info/" + std::string(name) +
+           std::string(kNoteExtension);
+}
+
+bool IsInTrash(const std::string& trashed) {
+    const auto note = TrashNoteOf(trashed);
+    return note && ExactKind(trashed) == EntryKind::File && ExactKind(*note) == EntryKind::File;
+}
+
+} // namespace core

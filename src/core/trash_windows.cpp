@@ -1,0 +1,54 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The recycle bin: `X:\$Recycle.Bin\<user>\$R<id><ext>` beside its note `$I<id><ext>`. The
+// core never moves a file there (the window layer does, through the shell); it only knows a
+// trashed file by its place, to take it back.
+#include "trash.h"
+
+#include "fs.h"
+#include "names.h"
+#include "text.h"
+
+#include <string_view>
+
+namespace core {
+namespace {
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view start) {
+    return text.size() >= start.size() &&
+           EqualsIgnoringAsciiCase(text.substr(0, start.size()), start);
+}
+
+// The folder a folder part (ending in a separator) lies in, and its own name.
+std::string_view ParentOf(std::string_view folder) {
+    return FolderPart(folder.substr(0, folder.size() - 1));
+}
+std::string_view NameOf(std::string_view folder) {
+    return FileNamePart(folder.substr(0, folder.size() - 1));
+}
+
+} // namespace
+
+std::optional<std::string> MoveToDesktopTrash(const std::string&, const std::string&) {
+    return std::nullopt;
+}
+
+std::optional<std::string> TrashNoteOf(const std::string& trashed) {
+    const std::string_view name = FileNamePart(trashed);
+    const std::string_view user = FolderPart(trashed);
+    if (name.size() <= 2 || !StartsWithIgnoringCase(name, "$R") || user.size() < 2) {
+        return std::nullopt;
+    }
+    const std::string_view bin = ParentOf(user);
+    if (bin.size() < 2 || !EqualsIgnoringAsciiCase(NameOf(bin), "$Recycle.Bin")) {
+        return std::nullopt;
+    }
+    return std::string(user) + "$I" + std::string(name.substr(2));
+}
+
+// The system matches names without regard to case: a name names one file only.
+bool IsInTrash(const std::string& trashed) {
+    const auto note = TrashNoteOf(trashed);
+    return note && Fs().KindOf(trashed) == EntryKind::File && Fs().KindOf(*note) == EntryKind::File;
+}
+
+} // namespace core

@@ -14,7 +14,7 @@ bool PathMatches(const std::string& pattern, const std::string& path) {
         return true;
     }
     if (pattern.back() == kSeparator) {
-        return path.size() > pattern.size() &&
+        return path.size() >= pattern.size() &&
                EqualsIgnoringAsciiCase(path.substr(0, pattern.size()), pattern) &&
                path.find(kSeparator, pattern.size()) == std::string::npos;
     }
@@ -72,6 +72,12 @@ int FaultyFileSystem::DeleteFolder(const std::string& path) {
     const Fault* fault = Strike(FsOperation::DeleteFolder, path);
     return Record(FsOperation::DeleteFolder, path,
                   fault ? fault->error : inner_.DeleteFolder(path));
+}
+
+int FaultyFileSystem::SyncFolder(const std::string& folder) {
+    const Fault* fault = Strike(FsOperation::SyncFolder, folder);
+    return Record(FsOperation::SyncFolder, folder,
+                  fault ? fault->error : inner_.SyncFolder(folder));
 }
 
 int FaultyFileSystem::Open(const std::string& path, OpenMode mode, FileHandle& file) {
@@ -166,6 +172,18 @@ int FaultyFileSystem::RenameNoReplace(const std::string& from, const std::string
 int FaultyFileSystem::Replace(const std::string& from, const std::string& to) {
     const Fault* fault = Strike(FsOperation::Replace, from);
     return Record(FsOperation::Replace, from, fault ? fault->error : inner_.Replace(from, to));
+}
+
+int FaultyFileSystem::ReplaceExact(const std::string& from, const std::string& to) {
+    const Fault* fault = Strike(FsOperation::ReplaceExact, from);
+    return Record(FsOperation::ReplaceExact, from,
+                  fault ? fault->error : inner_.ReplaceExact(from, to));
+}
+
+int FaultyFileSystem::SetModified(const std::string& path, std::int64_t modified) {
+    const Fault* fault = Strike(FsOperation::SetModified, path);
+    return Record(FsOperation::SetModified, path,
+                  fault ? fault->error : inner_.SetModified(path, modified));
 }
 
 int FaultyFileSystem::GetAttributes(const std::string& path, unsigned& attributes) {

@@ -81,14 +81,18 @@ enum class FsOperation {
     Replace,
     GetAttributes,
     SetAttributes,
+    SyncFolder,
+    ReplaceExact,
+    SetModified,
 };
 
 // One fault: the operation, on which path, and what it does instead of its work.
 struct Fault {
     FsOperation operation;
     // The path of the call (for a file operation, the path the file was opened with; for a
-    // rename, its source), without regard to A-Z case. Empty: any path. Ending in the
-    // separator: any file in that folder.
+    // rename, its source; for a folder sync, the folder), without regard to A-Z case. Empty:
+    // any path. Ending in the separator: any file in that folder, and the folder itself when
+    // the call names it so (a folder sync).
     std::string path;
     // The error number reported; the operation then does nothing.
     int error = 0;
@@ -130,6 +134,7 @@ public:
 
     int HardLink(const std::string& existing, const std::string& link) override;
     int DeleteFolder(const std::string& path) override;
+    int SyncFolder(const std::string& folder) override;
 
     int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
     int CreateNew(const std::string& path, FileHandle& file) override;
@@ -142,6 +147,8 @@ public:
     int Delete(const std::string& path) override;
     int RenameNoReplace(const std::string& from, const std::string& to) override;
     int Replace(const std::string& from, const std::string& to) override;
+    int ReplaceExact(const std::string& from, const std::string& to) override;
+    int SetModified(const std::string& path, std::int64_t modified) override;
     int GetAttributes(const std::string& path, unsigned& attributes) override;
     int SetAttributes(const std::string& path, unsigned attributes) override;
 

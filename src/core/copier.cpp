@@ -114,7 +114,9 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
         return error;
     }
     fs.SetAttributes(target, attributes);
-    return 0;
+    // The new name is on the disk only once its folder is: until then a power cut brings the
+    // old file back. The bytes are in place either way, but the copy is not done.
+    return WhileYielding([&fs, &target] { return fs.SyncFolder(std::string(FolderPart(target))); });
 }
 
 int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement) {

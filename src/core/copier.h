@@ -13,7 +13,8 @@ inline constexpr std::size_t kCopyBlockSize = 8192;
 // block and while the copy goes to the disk, and gives the finished copy the attribute bits
 // `attributes` (0: an ordinary file, writable by its owner). The copy is written beside the
 // target and moved over it only once complete and on the disk, so a failure leaves the old
-// target as it was and nothing else.
+// target as it was and nothing else; the target's folder is then put on the disk, and should
+// that fail, the target holds the new bytes but the error is returned.
 // Returns 0, also when the source cannot be opened (then Program.CopyErrorFlag is set and the
 // target untouched), or the error number of the failure.
 // `placement` says which file the copy may take the place of: every case variant of the target's

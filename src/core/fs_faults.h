@@ -82,14 +82,18 @@ enum class FsOperation {
     Replace,
     GetAttributes,
     SetAttributes,
+    SyncFolder,
+    ReplaceExact,
+    SetModified,
 };
 
 // One fault: the operation, on which path, and what it does instead of its work.
 struct Fault {
     FsOperation operation;
     // The path of the call (for a file operation, the path the file was opened with; for a
-    // rename, its source), without regard to A-Z case. Empty: any path. Ending in the
-    // separator: any file in that folder.
+    // rename, its source; for a folder sync, the folder), without regard to A-Z case. Empty:
+    // any path. Ending in the separator: any file in that folder, and the folder itself when
+    // the call names it so (a folder sync).
     std::string path;
     // The error number reported; the operation then does nothing.
     int error = 0;
@@ -116,12 +120,22 @@ struct FsCall {
     int error = 0;
 };
 
-// The real file system of the platform with faults injected on chosen calls, and a record of
-// the calls.
+// What every call answers once the power is cut.
+#ifdef _WIN32
+inline constexpr int kPowerCutError = 21; // ERROR_NOT_READY
+#else
+inline constexpr int kPowerCutError = EIO;
+#endif
+
+class PowerCutModel;
+
+// The real file system of the platform with faults injected on chosen calls, a record of the
+// calls, and power cuts.
 class FaultyFileSystem final : public ForwardingFileSystem {
 public:
-    FaultyFileSystem() : ForwardingFileSystem(PlatformFileSystem()) {}
-    explicit FaultyFileSystem(FileSystem& inner) : ForwardingFileSystem(inner) {}
+    FaultyFileSystem();
+    explicit FaultyFileSystem(FileSystem& inner);
+    ~FaultyFileSystem() override;
 
     void Inject(Fault fault) { faults_.push_back(std::move(fault)); }
     const std::vector<FsCall>& Calls() const { return calls_; }
@@ -129,8 +143,43 @@ public:
     std::size_t OpenFiles() const { return paths_.size(); }
     std::vector<std::size_t> Moved(FsOperation operation) const;
 
+    // Power cuts. A cut loses everything not yet synced: a file's bytes are on the disk once
+    // the file is flushed (Flush), a name once its folder is synced (SyncFolder). A name is
+    // made, changed or removed by CreateNew, CreateFolder, HardLink, RenameNoReplace, Replace,
+    // ReplaceExact, Delete and DeleteFolder; Write changes bytes; Close syncs nothing.
+    // Attributes and times are not followed: a file keeps the ones it has.
+    //
+    // From now on follows the trees under `roots` (folders, program text, as given); all that
+    // is in them now counts as on the disk. Only calls through this file system are followed,
+    // and only on files opened since: a file that comes into a tree otherwise counts as on the
+    // disk as it is when first seen. Links are names like others; pipes and devices are left
+    // alone. For small trees: the bytes of every file followed are held in memory.
+    void WatchForPowerCut(std::vector<std::string> roots);
+    // The power goes right after `calls` more calls as Calls() records them (0: at once); the
+    // calls that only look (IsFolder, IsFile, ListFiles, CaseVariants, Stamp, KindOf,
+    // FreeBytes) and CreateFolder are not recorded. From then on every call does nothing: the
+    // looks find nothing, the others fail with kPowerCutError; a close still lets the file go.
+    void CutAfter(std::size_t calls);
+    bool PowerCut() const { return cut_; }
+    // The power goes now if it had not, and the disk under the watched trees becomes what the
+    // cut leaves of it: each folder holds the names of its last sync (of the start of the
+    // watch when it was never synced, none when it was made since), each file the bytes of its
+    // last flush (likewise, none when it was made since). Names of one file stay names of one
+    // file, and a file that keeps a name stays the same file, with its time. Files outside the
+    // trees are not touched. Then the power is back and nothing is watched any more.
+    void ApplyPowerCut();
+
+    bool IsFolder(const std::string& path) override;
+    bool IsFile(const std::string& path) override;
+    int CreateFolder(const std::string& path) override;
+    FolderListing ListFiles(const std::string& folder) override;
+    std::vector<std::string> CaseVariants(const std::string& path) override;
+    int Stamp(const std::string& path, FileStamp& stamp) override;
+    EntryKind KindOf(const std::string& path) override;
+    std::int64_t FreeBytes(const std::string& path) override;
     int HardLink(const std::string& existing, const std::string& link) override;
     int DeleteFolder(const std::string& path) override;
+    int SyncFolder(const std::string& folder) override;
 
     int Open(const std::string& path, OpenMode mode, FileHandle& file) override;
     int CreateNew(const std::string& path, FileHandle& file) override;
@@ -143,6 +192,8 @@ public:
     int Delete(const std::string& path) override;
     int RenameNoReplace(const std::string& from, const std::string& to) override;
     int Replace(const std::string& from, const std::string& to) override;
+    int ReplaceExact(const std::string& from, const std::string& to) override;
+    int SetModified(const std::string& path, std::int64_t modified) override;
     int GetAttributes(const std::string& path, unsigned& attributes) override;
     int SetAttributes(const std::string& path, unsigned attributes) override;
 
@@ -156,6 +207,9 @@ private:
     std::vector<int> seen_; // matching calls per fault
     std::vector<FsCall> calls_;
     std::unordered_map<FileHandle, std::string> paths_;
+    std::unique_ptr<PowerCutModel> watched_;
+    std::optional<std::size_t> callsBeforeCut_;
+    bool cut_ = false;
 };
 
 } // namespace core

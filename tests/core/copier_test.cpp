@@ -188,6 +188,24 @@ TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
     EXPECT_FALSE(Program.CopyErrorFlag);
 }
 
+// The target's folder is synced after the move; when that fails the new bytes are in place, but
+// the copy says it failed.
+TEST_F(CopierTest, AFailedFolderSyncIsReportedWithTheNewBytesInPlace) {
+    dir.write("savegame.4", Bytes(20000));
+    dir.write("Ville.007", "ancien");
+    FaultyFileSystem fs;
+    fs.Inject(Fault::Error(FsOperation::SyncFolder, dir.text(), EIO));
+    ScopedFileSystem installed(fs);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), EIO);
+    EXPECT_TRUE(Contents("Ville.007") == Bytes(20000));
+    EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
+    ExpectAllClosed(fs);
+    // The last call: after the move, on the target's folder.
+    ASSERT_FALSE(fs.Calls().empty());
+    EXPECT_EQ(fs.Calls().back().operation, FsOperation::SyncFolder);
+    EXPECT_EQ(fs.Calls().back().path, dir.text());
+}
+
 TEST_F(CopierTest, ContentsCompareByteForByte) {
     dir.write("a", Bytes(20000));
     dir.write("b", Bytes(20000));

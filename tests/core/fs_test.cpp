@@ -5,6 +5,7 @@
 #include "temp_folder.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace core;
@@ -209,6 +210,54 @@ TEST(FaultyFileSystem, StrikesTheChosenCallsAndRecordsEveryOne) {
     EXPECT_EQ(Contents(dir.path() / "a.1"), "0123abc789");
     EXPECT_EQ(fs.Moved(FsOperation::Read), (std::vector<std::size_t>{4, 0, 4}));
     EXPECT_EQ(fs.Calls().back().path, dir.text() + "b.1");
+}
+
+// A folder sync is struck on its folder, an exact replacement on its source, a time on its file;
+// each struck call does nothing, and every call is recorded under that path.
+TEST(FaultyFileSystem, StrikesFolderSyncsExactReplacementsAndTimes) {
+    TempFolder dir;
+    struct Case {
+        FsOperation operation;
+        std::string struck; // the path of the call, in another A-Z case than on disk
+        std::function<int(FileSystem&)> call;
+    };
+    const std::string a = dir.text() + "a.1";
+    const std::string b = dir.text() + "b.1";
+    const auto upper = [](std::string path) {
+        std::transform(path.begin(), path.end(), path.begin(),
+                       [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; });
+        return path;
+    };
+    const Case cases[] = {
+        {FsOperation::SyncFolder, upper(dir.text()),
+         [&](FileSystem& fs) { return fs.SyncFolder(dir.text()); }},
+        {FsOperation::ReplaceExact, upper(a),
+         [&](FileSystem& fs) { return fs.ReplaceExact(a, b); }},
+        {FsOperation::SetModified, upper(a),
+         [&](FileSystem& fs) { return fs.SetModified(a, 1'000'000'000); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.operation));
+        dir.write("a.1", "a");
+        dir.write("b.1", "b");
+        FileStamp before;
+        ASSERT_EQ(Fs().Stamp(a, before), 0);
+        FaultyFileSystem fs;
+        fs.Inject(Fault::Error(c.operation, c.struck, EIO, 1));
+        EXPECT_EQ(c.call(fs), EIO);
+        FileStamp after;
+        ASSERT_EQ(Fs().Stamp(a, after), 0);
+        EXPECT_EQ(after, before);
+        EXPECT_EQ(Contents(dir.path() / "b.1"), "b");
+        EXPECT_EQ(c.call(fs), 0); // struck once only
+        ASSERT_EQ(fs.Calls().size(), 2u);
+        for (const auto& call : fs.Calls()) {
+            EXPECT_EQ(call.operation, c.operation);
+            EXPECT_EQ(call.path, c.operation == FsOperation::SyncFolder ? dir.text() : a);
+        }
+        EXPECT_EQ(fs.Calls().front().error, EIO);
+        EXPECT_EQ(fs.Calls().back().error, 0);
+    }
 }
 
 TEST(PlatformFileSystem, ExecutablePathIsThisProgram) {

@@ -1,0 +1,309 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// A power cut keeps what was synced: a file's bytes once it was flushed, a name once its folder
+// was synced. Everything else is as it was when the watch began.
+#include "core/copier.h"
+#include "core/fs_faults.h"
+#include "core/program_state.h"
+
+#include "disk_contents.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+using namespace core;
+
+namespace {
+
+// Every file under a folder by its path relative to it, with its bytes; a folder ends in "/".
+using Tree = std::map<std::string, std::string>;
+
+Tree TreeOf(const std::filesystem::path& root) {
+    Tree tree;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+        const std::string path = std::filesystem::relative(entry.path(), root).generic_string();
+        if (entry.is_directory()) {
+            tree[path + "/"] = "";
+        } else {
+            tree[path] = Contents(entry.path());
+        }
+    }
+    return tree;
+}
+
+std::string Upper(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; });
+    return text;
+}
+
+// Writes `bytes` from the start of an open file and closes it, flushed first or not.
+void WriteAndClose(FileSystem& fs, FileHandle file, const std::string& bytes, bool flush) {
+    EXPECT_EQ(fs.Write(file, bytes.data(), bytes.size()).error, 0);
+    if (flush) {
+        EXPECT_EQ(fs.Flush(file), 0);
+    }
+    EXPECT_EQ(fs.Close(file), 0);
+}
+
+void Create(FileSystem& fs, const std::string& path, const std::string& bytes, bool flush) {
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fs.CreateNew(path, file), 0);
+    WriteAndClose(fs, file, bytes, flush);
+}
+
+void Rewrite(FileSystem& fs, const std::string& path, const std::string& bytes, bool flush) {
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fs.Open(path, OpenMode::ReadWrite, file), 0);
+    WriteAndClose(fs, file, bytes, flush);
+}
+
+class PowerCutTest : public ::testing::Test {
+protected:
+    // The folders before every run.
+    void Lay() {
+        std::filesystem::remove_all(dir.path());
+        std::filesystem::create_directories(dir.path() / "Archives");
+        dir.write("Ville.007", "ancien");
+        dir.write("savegame.0", "partie");
+        dir.write("Archives/Pont.008", "pont");
+    }
+    Tree Laid() const {
+        return {{"Archives/", ""},
+                {"Archives/Pont.008", "pont"},
+                {"Ville.007", "ancien"},
+                {"savegame.0", "partie"}};
+    }
+    static Tree With(Tree tree, const Tree& changes, std::initializer_list<const char*> gone) {
+        for (const auto& [path, bytes] : changes) {
+            tree[path] = bytes;
+        }
+        for (const char* path : gone) {
+            tree.erase(path);
+        }
+        return tree;
+    }
+
+    TempFolder dir;
+    const std::string root = dir.text();
+};
+
+} // namespace
+
+TEST_F(PowerCutTest, KeepsWhatWasSyncedAndNothingElse) {
+    using Steps = std::function<void(FaultyFileSystem&)>;
+    struct Case {
+        const char* label;
+        Steps steps;
+        Tree after;
+    };
+    const Case cases[] = {
+        {"created and flushed, its folder not synced",
+         [&](FaultyFileSystem& fs) { Create(fs, root + "Neuf.009", "neuf", true); }, Laid()},
+        {"created, flushed and its folder synced",
+         [&](FaultyFileSystem& fs) {
+             Create(fs, root + "Neuf.009", "neuf", true);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {{"Neuf.009", "neuf"}}, {})},
+        {"created and its folder synced, never flushed",
+         [&](FaultyFileSystem& fs) {
+             Create(fs, root + "Neuf.009", "neuf", false);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {{"Neuf.009", ""}}, {})},
+        {"rewritten, not flushed",
+         [&](FaultyFileSystem& fs) { Rewrite(fs, root + "Ville.007", "NOUVEAU", false); }, Laid()},
+        {"rewritten and flushed",
+         [&](FaultyFileSystem& fs) { Rewrite(fs, root + "Ville.007", "NOUVEAU", true); },
+         With(Laid(), {{"Ville.007", "NOUVEAU"}}, {})},
+        {"renamed, its folder not synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.RenameNoReplace(root + "Ville.007", root + "Ville.010"), 0);
+         },
+         Laid()},
+        {"renamed and its folder synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.RenameNoReplace(root + "Ville.007", root + "Ville.010"), 0);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {{"Ville.010", "ancien"}}, {"Ville.007"})},
+        {"two names swapped, their folder not synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.RenameNoReplace(root + "Ville.007", root + "x"), 0);
+             EXPECT_EQ(fs.RenameNoReplace(root + "savegame.0", root + "Ville.007"), 0);
+             EXPECT_EQ(fs.RenameNoReplace(root + "x", root + "savegame.0"), 0);
+         },
+         Laid()},
+        {"rewritten, flushed and deleted, its folder not synced",
+         [&](FaultyFileSystem& fs) {
+             Rewrite(fs, root + "Ville.007", "NOUVEAU", true);
+             EXPECT_EQ(fs.Delete(root + "Ville.007"), 0);
+         },
+         With(Laid(), {{"Ville.007", "NOUVEAU"}}, {})},
+        {"deleted and its folder synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.Delete(root + "Ville.007"), 0);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {}, {"Ville.007"})},
+        {"deleted and made again, never flushed",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.Delete(root + "Ville.007"), 0);
+             Create(fs, root + "Ville.007", "autre", false);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {{"Ville.007", ""}}, {})},
+        {"replaced by a flushed copy, its folder not synced",
+         [&](FaultyFileSystem& fs) {
+             Create(fs, root + "copie.tmp", "NOUVEAU", true);
+             EXPECT_EQ(fs.Replace(root + "copie.tmp", root + "Ville.007"), 0);
+         },
+         Laid()},
+        {"a second name, its folder synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.HardLink(root + "Ville.007", root + "Ville.010"), 0);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+             Rewrite(fs, root + "Ville.010", "NOUVEAU", true);
+         },
+         With(Laid(), {{"Ville.007", "NOUVEAU"}, {"Ville.010", "NOUVEAU"}}, {})},
+        {"a folder made and filled, only the folder synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.CreateFolder(root + "Neuf"), 0);
+             Create(fs, root + "Neuf/a", "a", true);
+             EXPECT_EQ(fs.SyncFolder(root + "Neuf"), 0);
+         },
+         Laid()},
+        {"a folder made and filled, both folders synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.CreateFolder(root + "Neuf"), 0);
+             Create(fs, root + "Neuf/a", "a", true);
+             EXPECT_EQ(fs.SyncFolder(root + "Neuf"), 0);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {{"Neuf/", ""}, {"Neuf/a", "a"}}, {})},
+        {"a folder emptied and removed, nothing synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.Delete(root + "Archives/Pont.008"), 0);
+             EXPECT_EQ(fs.DeleteFolder(root + "Archives"), 0);
+         },
+         Laid()},
+        {"a folder emptied and removed, only its parent synced",
+         [&](FaultyFileSystem& fs) {
+             EXPECT_EQ(fs.Delete(root + "Archives/Pont.008"), 0);
+             EXPECT_EQ(fs.DeleteFolder(root + "Archives"), 0);
+             EXPECT_EQ(fs.SyncFolder(root), 0);
+         },
+         With(Laid(), {}, {"Archives/", "Archives/Pont.008"})},
+        {"names given in another A-Z case",
+         [&](FaultyFileSystem& fs) {
+             Create(fs, Upper(root) + "ARCHIVES/Neuf.001", "neuf", true);
+             EXPECT_EQ(fs.SyncFolder(Upper(root) + "archives/"), 0);
+             Rewrite(fs, Upper(root) + "archives/PONT.008", "PONT", true);
+         },
+         With(Laid(), {{"Archives/Neuf.001", "neuf"}, {"Archives/Pont.008", "PONT"}}, {})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        Lay();
+        FaultyFileSystem fs;
+        fs.WatchForPowerCut({root});
+        c.steps(fs);
+        fs.ApplyPowerCut();
+        EXPECT_EQ(TreeOf(dir.path()), c.after);
+        EXPECT_EQ(fs.OpenFiles(), 0u);
+    }
+}
+
+// A file that keeps a name is the same file after the cut, and one left alone keeps its time;
+// two names of one file are still one file.
+TEST_F(PowerCutTest, KeptFilesStayTheSameFiles) {
+    Lay();
+    FileStamp untouched, rewritten;
+    ASSERT_EQ(Fs().Stamp(root + "savegame.0", untouched), 0);
+    ASSERT_EQ(Fs().Stamp(root + "Ville.007", rewritten), 0);
+    FaultyFileSystem fs;
+    fs.WatchForPowerCut({root});
+    EXPECT_EQ(fs.HardLink(root + "Ville.007", root + "Ville.010"), 0);
+    EXPECT_EQ(fs.SyncFolder(root), 0);
+    Rewrite(fs, root + "Ville.010", "NOUVEAU", false); // lost: both names show "ancien"
+    EXPECT_EQ(fs.RenameNoReplace(root + "savegame.0", root + "savegame.1"), 0);
+    fs.ApplyPowerCut();
+
+    FileStamp stamp;
+    ASSERT_EQ(Fs().Stamp(root + "savegame.0", stamp), 0);
+    EXPECT_EQ(stamp, untouched);
+    ASSERT_EQ(Fs().Stamp(root + "Ville.007", stamp), 0);
+    EXPECT_EQ(stamp.identity, rewritten.identity);
+    EXPECT_TRUE(std::filesystem::equivalent(dir.path() / "Ville.007", dir.path() / "Ville.010"));
+    EXPECT_EQ(TreeOf(dir.path()), With(Laid(), {{"Ville.010", "ancien"}}, {}));
+}
+
+TEST_F(PowerCutTest, AfterTheCutEveryCallFailsAndDoesNothing) {
+    Lay();
+    FaultyFileSystem fs;
+    fs.WatchForPowerCut({root});
+    fs.CutAfter(2);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fs.CreateNew(root + "Neuf.009", file), 0);
+    EXPECT_EQ(fs.Write(file, "neuf", 4).error, 0);
+    EXPECT_TRUE(fs.PowerCut());
+    EXPECT_EQ(fs.Flush(file), kPowerCutError);
+    EXPECT_EQ(fs.Close(file), kPowerCutError);
+    EXPECT_EQ(fs.OpenFiles(), 0u);
+    EXPECT_EQ(fs.SyncFolder(root), kPowerCutError);
+    EXPECT_EQ(fs.Delete(root + "Ville.007"), kPowerCutError);
+    EXPECT_EQ(fs.CreateFolder(root + "Neuf"), kPowerCutError);
+    EXPECT_FALSE(fs.IsFile(root + "Ville.007"));
+    EXPECT_EQ(fs.Calls().size(), 6u); // the looks are not recorded
+    EXPECT_EQ(TreeOf(dir.path()), With(Laid(), {{"Neuf.009", "neuf"}}, {}));
+
+    fs.ApplyPowerCut(); // the new file's folder was never synced
+    EXPECT_EQ(TreeOf(dir.path()), Laid());
+    EXPECT_FALSE(fs.PowerCut());
+    EXPECT_TRUE(fs.IsFile(root + "Ville.007"));
+
+    fs.CutAfter(0);
+    EXPECT_TRUE(fs.PowerCut());
+    EXPECT_EQ(fs.Delete(root + "Ville.007"), kPowerCutError);
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "Ville.007"));
+}
+
+// The copier's flush and folder sync are what a cut keeps: cut after any of its calls, the
+// target is the old file or the new one, and once the copy has returned it is the new one.
+TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
+    const std::string bytes(3 * kCopyBlockSize + 5, 'n');
+    const auto copy = [&](std::optional<std::size_t> cutAfter) {
+        Program = {};
+        Lay();
+        dir.write("savegame.4", bytes);
+        FaultyFileSystem fs;
+        fs.WatchForPowerCut({root});
+        if (cutAfter) {
+            fs.CutAfter(*cutAfter);
+        }
+        ScopedFileSystem installed(fs);
+        const int error = CopyFileBlocks(root + "savegame.4", root + "Ville.007", 0);
+        fs.ApplyPowerCut();
+        return std::pair(error, fs.Calls().size());
+    };
+    const Tree old = With(Laid(), {{"savegame.4", bytes}}, {});
+    const Tree copied = With(old, {{"Ville.007", bytes}}, {});
+    const auto done = copy(std::nullopt);
+    ASSERT_EQ(done.first, 0);
+    EXPECT_TRUE(TreeOf(dir.path()) == copied);
+    ASSERT_GT(done.second, 8u);
+    for (std::size_t cut = 0; cut <= done.second; ++cut) {
+        SCOPED_TRACE(cut);
+        const int error = copy(cut).first;
+        const Tree tree = TreeOf(dir.path());
+        EXPECT_TRUE(tree == old || tree == copied);
+        // A cut in the copy is a failure it reports.
+        EXPECT_EQ(tree == copied, error == 0 && !Program.CopyErrorFlag);
+    }
+}

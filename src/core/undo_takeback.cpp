@@ -68,10 +68,11 @@ int MoveInto(const std::string& from, const std::string& to, std::int64_t modifi
     if (error != 0) {
         return error;
     }
-    SyncFolderOf(from);
+    // The new name on the disk before the old one goes: a cut between leaves both.
     if (const int synced = SyncFolderOf(to); synced != 0) {
         return synced;
     }
+    SyncFolderOf(from);
     fs.SetModified(to, modified);
     return 0;
 }

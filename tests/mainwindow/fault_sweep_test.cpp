@@ -354,7 +354,8 @@ class FaultSweepTest : public WindowTest {
                 }
                 for (std::size_t j = i + 1; j < targets.size(); ++j) {
                     if (const char* only = std::getenv("KELDRUN_SWEEP_ONLY");
-                        only != nullptr && QStringLiteral("%1,%2").arg(i).arg(j) != QString::fromLatin1(only)) {
+                        only != nullptr &&
+                        QStringLiteral("%1,%2").arg(i).arg(j) != QString::fromLatin1(only)) {
                         continue;
                     }
                     check({FaultAt(targets[i], EIO, false), FaultAt(targets[j], EXDEV, false)},
@@ -365,6 +366,80 @@ class FaultSweepTest : public WindowTest {
                   targets.size());
             endSession();
         }
+    }
+
+    // Lays the folders, runs the command, then its undo, with the power cut after `commandCut`
+    // operations of the command or after `undoCut` operations of its undo (none: no cut), and
+    // starts the program again on what the disk kept. Empty when each file is old or new, no
+    // old bytes are lost, the record named no copy that is not there, and an undo offered
+    // after the start gives back the folders as they were.
+    QString powerCutRun(const Command& command, std::optional<std::size_t> commandCut,
+                        std::optional<std::size_t> undoCut, std::size_t* calls = nullptr) {
+        program_.reset();
+        std::filesystem::remove_all(game_->path());
+        std::filesystem::create_directories(game_->path() / "Archives");
+        command.lay();
+        const Snapshot old = Take(game_->path());
+        open();
+        answers_.clear();
+        const auto cutDuring = [&](const std::optional<std::size_t>& cut,
+                                   const std::function<void()>& work) {
+            core::FaultyFileSystem fs;
+            fs.WatchForPowerCut({game_->path().string()});
+            if (cut) {
+                fs.CutAfter(*cut);
+            }
+            {
+                const core::ScopedFileSystem installed(fs);
+                work();
+            }
+            if (calls != nullptr) {
+                *calls = fs.Calls().size();
+            }
+            const bool wasCut = fs.PowerCut();
+            fs.ApplyPowerCut();
+            return wasCut;
+        };
+        if (cutDuring(commandCut, [&] { command.run(); })) {
+            program_.reset();
+            open();
+        } else if (undoCut) {
+            if (!form().Annuler1->isEnabled()) {
+                return QStringLiteral("la commande ne peut pas être annulée");
+            }
+            cutDuring(undoCut, [&] { form().Annuler1->trigger(); });
+            program_.reset();
+            open();
+        }
+        const auto asked = messages_.size();
+        if (form().Annuler1->isEnabled()) {
+            form().Annuler1->trigger();
+        }
+        for (auto i = asked; i < messages_.size(); ++i) {
+            if (messages_[i].text.contains(u"copie gardée"_s)) {
+                return u"l'enregistrement nomme une copie absente : "_s + messages_[i].text;
+            }
+        }
+        const std::multiset<std::string> all = everything();
+        for (const auto& [path, bytes] : old) {
+            if (command.renamed.count(path) == 0 && all.count(bytes) == 0) {
+                return QString::fromStdString("les anciens octets de " + path + " sont perdus");
+            }
+        }
+        // After an undo that ran whole, every file is as before the command; a cut during the
+        // command may leave a file the undo cannot prove to be the command's, then kept as is.
+        const Snapshot now = Take(game_->path());
+        if (undoCut && now != old) {
+            return QStringLiteral("l'annulation reprise ne rend pas les dossiers d'avant");
+        }
+        for (const auto& [path, bytes] : now) {
+            const auto was = old.find(path);
+            if ((was == old.end() || was->second != bytes) && commandCut &&
+                messages_.size() == asked) {
+                return QString::fromStdString(path + " n'est plus l'ancien, sans rien dire");
+            }
+        }
+        return {};
     }
 
     void sweep(std::size_t gameBytes, bool pairs) {
@@ -417,6 +492,34 @@ private Q_SLOTS:
     void oneFaultAtEveryOperation() { sweep(20000, false); }
     // Files of one block: every pair of operations.
     void twoFaultsAtEveryPairOfOperations() { sweep(100, true); }
+    // A power cut after every operation of each command and of its undo, then a new start.
+    void powerCutAfterEveryOperation() {
+        for (const auto& command : commands(100)) {
+            startSession(toolkit::MessageResult::Yes);
+            std::size_t commandCalls = 0;
+            std::size_t undoCalls = 0;
+            QVERIFY(powerCutRun(command, std::nullopt, std::nullopt, &commandCalls).isEmpty());
+            QVERIFY(powerCutRun(command, std::nullopt, std::size_t{1000000}, &undoCalls).isEmpty());
+            for (std::size_t cut = 0; cut <= commandCalls; ++cut) {
+                const QString verdict = powerCutRun(command, cut, std::nullopt);
+                QVERIFY2(verdict.isEmpty(), qPrintable(QStringLiteral("%1 : coupure après %2 : %3")
+                                                           .arg(QString::fromUtf8(command.name))
+                                                           .arg(cut)
+                                                           .arg(verdict)));
+            }
+            for (std::size_t cut = 0; cut <= undoCalls; ++cut) {
+                const QString verdict = powerCutRun(command, std::nullopt, cut);
+                QVERIFY2(verdict.isEmpty(),
+                         qPrintable(QStringLiteral("%1 (annulation) : coupure après %2 : %3")
+                                        .arg(QString::fromUtf8(command.name))
+                                        .arg(cut)
+                                        .arg(verdict)));
+            }
+            qInfo("%s : coupures après %zu + %zu opérations", command.name, commandCalls,
+                  undoCalls);
+            endSession();
+        }
+    }
     // The same for the undo of each command.
     void oneFaultAtEveryOperationOfTheUndo() { sweepUndo(20000, false); }
     void twoFaultsAtEveryPairOfOperationsOfTheUndo() { sweepUndo(100, true); }

@@ -44,8 +44,10 @@ public:
     UndoRecording(const UndoRecording&) = delete;
     UndoRecording& operator=(const UndoRecording&) = delete;
 
-    // Before `name` is written by a copy that replaces every A-Z case variant of it.
-    bool BeforeWrite(UndoPlace place, const std::string& name);
+    // Before `name` is written by a copy of `source` that replaces every A-Z case variant of
+    // it. The undo removes the copy only while its source still holds the same bytes.
+    bool BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
+                     const std::string& source);
     // Deletes `name`: into the desktop's trash where there is one for it, else after keeping
     // its bytes. Stopped when the record could not be made (the file is left alone).
     enum class Deletion { Done, Failed, Stopped };
@@ -93,6 +95,7 @@ struct UndoLeftAlone {
         Unproven,   // the record was not finished: what is there now may not be the command's
         KeptLost,   // its kept old bytes are gone or altered since, outside the program
         NotInTrash, // it left the trash since (emptied, or put back by hand)
+        OnlyCopy,   // what the command wrote is the last copy of its bytes: kept, not removed
         Failed,     // a step failed: the undo stays offered for it
     };
     std::string name;

@@ -148,8 +148,8 @@ std::optional<UndoEntry> EntryFrom(const std::vector<std::string_view>& words) {
     if (!write && !trash && !deletion) {
         return std::nullopt;
     }
-    if ((write && (words.size() - 3) % 4 != 0) || (trash && words.size() != 5) ||
-        (deletion && words.size() != 6) || words.size() < 3) {
+    if (words.size() < 3 || (write && (words.size() < 5 || (words.size() - 5) % 4 != 0)) ||
+        (trash && words.size() != 5) || (deletion && words.size() != 6)) {
         return std::nullopt;
     }
     const auto place = PlaceFrom(words[1]);
@@ -174,7 +174,16 @@ std::optional<UndoEntry> EntryFrom(const std::vector<std::string_view>& words) {
         entry.olds.push_back(std::move(*kept));
         return entry;
     }
-    for (std::size_t i = 3; i + 3 < words.size(); i += 4) {
+    if (words[3] != kAbsent) {
+        const auto sourcePlace = PlaceFrom(words[3]);
+        auto source = NameFromHex(words[4]);
+        if (!sourcePlace || !source) {
+            return std::nullopt;
+        }
+        entry.sourcePlace = *sourcePlace;
+        entry.source = std::move(*source);
+    }
+    for (std::size_t i = 5; i + 3 < words.size(); i += 4) {
         auto oldName = NameFromHex(words[i]);
         auto old = oldName ? KeptFrom(std::move(*oldName), words[i + 1], words[i + 2], words[i + 3])
                            : std::nullopt;
@@ -213,7 +222,10 @@ std::string EntryLine(const UndoEntry& entry) {
     const std::string start = ' ' + PlaceWord(entry.place) + ' ' + Hex(entry.name);
     switch (entry.kind) {
     case UndoEntry::Kind::Write:
-        line = std::string(kWrite) + start;
+        line =
+            std::string(kWrite) + start +
+            (entry.source.empty() ? ' ' + std::string(kAbsent) + ' ' + std::string(kAbsent)
+                                  : ' ' + PlaceWord(entry.sourcePlace) + ' ' + Hex(entry.source));
         for (const auto& old : entry.olds) {
             line += KeptWords(old, true, true);
         }

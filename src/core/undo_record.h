@@ -34,6 +34,9 @@ struct UndoEntry {
     // Write: every case variant of the name that was there before; Delete, Trash, Renumber:
     // the file before (a renumbered archive's old name).
     std::vector<UndoKept> olds;
+    // Write: the file the copy was made from, whose bytes it wrote; empty when unknown.
+    UndoPlace sourcePlace = UndoPlace::GameFolder;
+    std::string source;
     // Trash: the path the file has in the trash; empty when the move was not seen to end.
     std::string trashed;
     // Renumber: the archive's save number bytes before.

@@ -128,7 +128,8 @@ bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content&
     return SyncFolder(folder_) == 0;
 }
 
-bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name) {
+bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
+                                const std::string& source) {
     if (refused_) {
         return false;
     }
@@ -147,6 +148,8 @@ bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name) {
         return false;
     }
     UndoEntry entry = NewEntry(UndoEntry::Kind::Write, place, name);
+    entry.sourcePlace = sourcePlace;
+    entry.source = source;
     for (const auto& old : olds) {
         UndoKept kept{std::string(FileNamePart(old)), {}, {}, ModifiedOf(old)};
         if (!KeepOld(old, kept.copy, kept.content)) {

@@ -135,6 +135,29 @@ private:
         leftAlone.push_back({old.name, reason, kept, false, 0});
     }
 
+    // What the command wrote goes only where another copy of its bytes stands: its source
+    // still holding them. Otherwise it is sheltered like old bytes; false when that failed.
+    bool MayDropCommandsCopy(const UndoEntry& entry, const std::string& path) {
+        if (entry.source.empty()) {
+            return true;
+        }
+        const Present source = PresentAt(FolderOf(entry.sourcePlace) + entry.source);
+        if (source.error == 0 && source.content == entry.left) {
+            return true;
+        }
+        if (HasTrash()) {
+            if (auto trashed = MoveToTrash(path, path)) {
+                leftAlone.push_back({entry.name, Reason::OnlyCopy, std::move(*trashed), true, 0});
+                return true;
+            }
+        }
+        if (auto aside = SetAsideFile(path, entry.name)) {
+            leftAlone.push_back({entry.name, Reason::OnlyCopy, std::move(*aside), false, 0});
+            return true;
+        }
+        return false;
+    }
+
     // Whether the kept copy of `old` can be used; else it is said, and tried again later when
     // only a read failed.
     bool Kept(const UndoEntry& entry, const UndoKept& old, const std::string& kept) {
@@ -234,12 +257,20 @@ private:
             const std::string kept = Inside(record_, same->copy);
             if (!Kept(entry, *same, kept)) {
                 // said, or left to try again
+            } else if (now.content && !MayDropCommandsCopy(entry, path)) {
+                Fail(RetryOf(entry, *same), entry.name, EIO, kept);
             } else if (const int error = MoveInto(kept, path, same->modified); error != 0) {
                 Fail(RetryOf(entry, *same), entry.name, error, kept);
             }
         } else if (commands && now.content) {
             // A file the command made where there was none under this exact name.
-            if (const int error = DeleteWhileYielding(path); error != 0) {
+            if (!MayDropCommandsCopy(entry, path)) {
+                UndoEntry again = entry;
+                again.olds.clear();
+                Fail(again, entry.name, EIO);
+            } else if (!ExactlyThere(path)) {
+                // sheltered
+            } else if (const int error = DeleteWhileYielding(path); error != 0) {
                 UndoEntry again = entry;
                 again.olds.clear();
                 Fail(again, entry.name, error);

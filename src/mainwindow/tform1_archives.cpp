@@ -174,7 +174,8 @@ void TForm1::BtExporterClick() {
         const core::CopyRun run;
         for (std::size_t slot = 0; slot < sources.size(); ++slot) {
             const std::string target = core::SavegameFileName(static_cast<int>(slot));
-            if (!recording.BeforeWrite(core::UndoPlace::GameFolder, target)) {
+            if (!recording.BeforeWrite(core::UndoPlace::GameFolder, target,
+                                       core::UndoPlace::ArchiveFolder, sources[slot])) {
                 break;
             }
             Program.CopyErrorFlag = false;

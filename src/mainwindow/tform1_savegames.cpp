@@ -173,7 +173,8 @@ void TForm1::ArchiveSelectedSaves() {
                                  kYesNo) != toolkit::MessageResult::Yes) {
             continue;
         }
-        if (!recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName)) {
+        if (!recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName,
+                                   core::UndoPlace::GameFolder, save.name)) {
             break;
         }
         if (core::CopyFileBlocks(source, target, 0) != 0) {

@@ -78,6 +78,10 @@ QString LineOf(const core::UndoLeftAlone& file) {
         line += u"il n'a pas été retrouvé dans la corbeille tel qu'il y est allé, il ne peut "
                 u"pas être remis."_s;
         break;
+    case Reason::OnlyCopy:
+        line += u"sa source a changé depuis, il est la seule copie de ces octets : il n'est pas "
+                u"supprimé."_s;
+        break;
     case Reason::Failed:
         line += u"échec de la remise en place (%1), l'annulation reste proposée pour lui."_s.arg(
             CauseOf(file.error));
@@ -88,7 +92,14 @@ QString LineOf(const core::UndoLeftAlone& file) {
     }
     const QString where = toolkit::ToQ(file.oldBytesAt);
     if (file.inTrash) {
-        return line + u" Son ancienne version est dans la corbeille : "_s + where;
+        return line +
+               (file.reason == Reason::OnlyCopy ? u" Il est dans la corbeille : "_s
+                                                : u" Son ancienne version est dans la "
+                                                  u"corbeille : "_s) +
+               where;
+    }
+    if (file.reason == Reason::OnlyCopy) {
+        return line + u" Il est dans "_s + where;
     }
     return line +
            (file.reason == Reason::Failed ? u" Son ancienne version reste gardée dans "_s

@@ -319,6 +319,37 @@ class RandomRunTest : public WindowTest {
         return {};
     }
 
+    // Empty when every file the player had before an undo still has its bytes somewhere the
+    // player can reach: the folders, the set-aside folder, the undo record, or the trash. A
+    // renumbered archive counts as kept when its bytes are back with another save number.
+    QString lostSince(const Snapshot& before) const {
+        std::vector<std::string> all;
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game_->path())) {
+            if (entry.is_regular_file() && !entry.is_symlink()) {
+                all.push_back(Contents(entry.path()));
+            }
+        }
+        const auto kept = [&](const std::string& bytes) {
+            return std::any_of(all.begin(), all.end(), [&](const std::string& other) {
+                if (other.size() != bytes.size()) {
+                    return false;
+                }
+                for (std::size_t i = 0; i < bytes.size(); ++i) {
+                    if (bytes[i] != other[i] && (i < 75 || i > 76)) {
+                        return false;
+                    }
+                }
+                return true;
+            });
+        };
+        for (const auto& [path, bytes] : before) {
+            if (!kept(bytes)) {
+                return QString::fromStdString(path + " est perdu");
+            }
+        }
+        return {};
+    }
+
     // One step: what it did, checked against the folders before and after.
     void step() {
         const Snapshot before = take();
@@ -346,7 +377,7 @@ class RandomRunTest : public WindowTest {
                 answers_.append(chance(70) ? toolkit::MessageResult::Yes
                                            : toolkit::MessageResult::No);
             }
-            switch (pick(0, 11)) {
+            switch (pick(0, 12)) {
             case 0:
             case 1:
             case 2:
@@ -410,6 +441,16 @@ class RandomRunTest : public WindowTest {
                 command = false;
                 action_ = u"archives changées du dehors"_s;
                 outsideChangesArchives();
+                break;
+            case 11:
+                command = false;
+                if (form().Annuler1->isEnabled()) {
+                    action_ = u"annulation"_s;
+                    form().Annuler1->trigger(); // both folders read again
+                    savesStale_ = archivesStale_ = false;
+                    const QString lost = lostSince(before);
+                    QVERIFY2(lost.isEmpty(), qPrintable(where() + u" : "_s + lost));
+                }
                 break;
             default:
                 action_ = u"activation"_s;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs_faults.h"
+#include "core/names.h"
 #include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
@@ -130,7 +131,8 @@ private Q_SLOTS:
     }
 
     // Also one copied from another system in another case, never a second one beside it; the
-    // copies a crash left behind go, in both folders, and a copy under way is never listed.
+    // copies a crash left behind go, in both folders. Never listed: a copy under way, the lock
+    // and the file made while a lock left by a crash is taken over.
     void keepsAnExistingArchiveFolder_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("Archives") << u"Archives"_s;
@@ -154,6 +156,9 @@ private Q_SLOTS:
         QCOMPARE(Program.ArchiveFolder, archives.string() + "/");
 
         game.write(archives / ".~copie-00000000.tmp");
+        const std::string lock(core::kLockFileName);
+        game.write(archives / lock);
+        game.write(archives / (lock + ".rmlock"));
         p.form1.show();
         QTRY_VERIFY(Program.ListsReady);
         QCOMPARE(Entries(p.form1), std::vector<std::string>{"003 Le pont"});

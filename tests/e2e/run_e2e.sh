@@ -10,6 +10,7 @@ mkdir -p "$artefacts"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+lock_name=".keldrun-archive.verrou" # the lock a running program holds in the archive folder
 fail() { echo "ÉCHEC : $*"; failures=$((failures + 1)); }
 
 wait_window() { # NAME-REGEX [SECONDS] -> window id
@@ -138,7 +139,7 @@ else
         fail "savegame.0 n'est pas archivé à l'identique"
     cmp -s "$demo/savegame.1" "$demo/Archives/La crypte des rois.012" ||
         fail "savegame.1 n'est pas archivé à l'identique"
-    count="$(find "$demo/Archives" -maxdepth 1 -type f | wc -l)"
+    count="$(find "$demo/Archives" -maxdepth 1 -type f ! -name "$lock_name" | wc -l)"
     [ "$count" -eq 6 ] || fail "$count fichiers dans Archives au lieu de 6"
 
     # Rows 1 and 2 of the archive list (001 Le village, 003 Le pont de Keldrun) exported as

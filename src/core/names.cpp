@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "names.h"
 
+#include "copier.h"
 #include "text.h"
 
 #include <algorithm>
@@ -90,6 +91,16 @@ bool MatchesMask(std::string_view name, std::string_view mask) {
         start = end + 1;
     }
     return false;
+}
+
+bool IsProgramWorkFile(std::string_view name) {
+    // The lock is taken over through a second lock beside it, named after it.
+    constexpr std::string_view kTakeOverSuffix = ".rmlock";
+    if (name.starts_with(kLockFileName)) {
+        const std::string_view rest = name.substr(kLockFileName.size());
+        return rest.empty() || rest == kTakeOverSuffix;
+    }
+    return IsCopierTemporary(name);
 }
 
 std::string SavegameFileName(int slot) {

@@ -17,6 +17,8 @@ inline constexpr std::string_view kPathDelimiters = "/";
 #endif
 
 inline constexpr std::string_view kArchiveFolderName = "Archives";
+// The lock in the archive folder that keeps a second program off the same game folder.
+inline constexpr std::string_view kLockFileName = ".keldrun-archive.verrou";
 inline constexpr int kSlotCount = 15;
 
 // The listing mask of the game folder: one pattern per savegame slot.
@@ -37,6 +39,11 @@ std::string FolderOfExecutable(std::string_view executablePath);
 // True when `name` matches one of the ";"-separated wildcard patterns of `mask` ('*' any run,
 // '?' one character), without regard to A-Z case. An empty mask matches every name.
 bool MatchesMask(std::string_view name, std::string_view mask);
+
+// True for a file the program keeps for itself beside savegames and archives: a copy under way
+// (or left by a crash), the lock, and the file the lock makes while it takes over one left by a
+// crash. No list shows it and no command touches it.
+bool IsProgramWorkFile(std::string_view name);
 
 // "savegame." + slot.
 std::string SavegameFileName(int slot);

@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,6 +19,7 @@ class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
+class QLockFile;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -43,7 +45,8 @@ public:
     explicit TForm1(const std::string& executablePath, QWidget* parent = nullptr);
     ~TForm1() override;
 
-    // False when creation ended the program (the Archives folder could not be made).
+    // False when creation ended the program: the Archives folder could not be made, or another
+    // program works on this game folder.
     bool created() const { return created_; }
 
     // The other windows, created after this one.
@@ -160,6 +163,8 @@ private:
     void buildLayout();
     void buildMenus();
     void alignPanels();
+    // Takes the lock of the archive folder; false when another program holds it.
+    bool lockArchiveFolder();
 
     bool created_ = false;
     bool shownOnce_ = false;
@@ -167,6 +172,8 @@ private:
     TForm3* about_ = nullptr;
     TForm4* reindex_ = nullptr;
     toolkit::ActivationNotifier* activation_;
+    // Held from start-up to the end: one program per game folder.
+    std::unique_ptr<QLockFile> lock_;
     // The sort keys of the last archive list rebuild, whose storage the next one uses again.
     std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> archiveKeys_;
 };

@@ -19,7 +19,10 @@
 #include "windows/tform3.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
+#include <QFileInfo>
 #include <QGuiApplication>
+#include <QLockFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -70,6 +73,15 @@ void TForm1::FormCreate(const std::string& executablePath) {
                              static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
         return;
     }
+    // Before anything touches the folders: a second program would complete or remove the undo
+    // record of a command the first one is running.
+    if (!lockArchiveFolder()) {
+        toolkit::ShowMessage(toolkit::MessageKind::Error,
+                             u"Keldrun Archive est déjà ouvert pour ce dossier de jeu.\r\n"
+                             u"Un seul programme à la fois peut travailler sur ses sauvegardes."_s,
+                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+        return;
+    }
     created_ = true;
     core::RemoveLeftoverCopies(Program.ProgramFolder);
     core::RemoveLeftoverCopies(Program.ArchiveFolder + core::kSeparator);
@@ -86,6 +98,32 @@ void TForm1::FormCreate(const std::string& executablePath) {
     Program.SelectedArchiveCount = 0;
     ShowFreeSpace();
     showUndo();
+}
+
+bool TForm1::lockArchiveFolder() {
+    lock_ = std::make_unique<QLockFile>(toolkit::PathToQ(Program.ArchiveFolder + core::kSeparator +
+                                                         std::string(core::kLockFileName)));
+    // Held for hours: only an owner that is gone makes it stale, never its age.
+    lock_->setStaleLockTime(0);
+    if (lock_->tryLock(0)) {
+        return true;
+    }
+    if (lock_->error() != QLockFile::LockFailedError) {
+        // Where no lock can be made (a read-only archive folder), no undo record can be made
+        // either, and without one no command changes a file: the program works on as it did.
+        return true;
+    }
+    // A lock that names no owner was cut off by a crash or a power cut as it was being taken: a
+    // live program names itself at once. The owner of a live lock holds it, which stops the
+    // removal on a local disk anyway.
+    constexpr qint64 kNamingSeconds = 10;
+    if (!lock_->getLockInfo(nullptr, nullptr, nullptr) &&
+        QFileInfo(lock_->fileName()).lastModified().secsTo(QDateTime::currentDateTime()) >
+            kNamingSeconds) {
+        lock_->removeStaleLockFile();
+    }
+    // Once more: also a lock just given up by a program that was ending.
+    return lock_->tryLock(0) || lock_->error() != QLockFile::LockFailedError;
 }
 
 void TForm1::showEvent(QShowEvent* event) {

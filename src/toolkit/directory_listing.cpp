@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "directory_listing.h"
 
-#include "core/copier.h"
 #include "core/errors.h"
 #include "core/fs.h"
 #include "core/names.h"
@@ -37,8 +36,8 @@ void DirectoryListing::reread() {
         throw core::FolderReadError(shown, listing.error);
     }
     for (auto& name : listing.names) {
-        // A copy under way is neither a savegame nor an archive.
-        if (core::MatchesMask(name, mask_) && !core::IsCopierTemporary(name)) {
+        // A copy under way or the lock is neither a savegame nor an archive.
+        if (core::MatchesMask(name, mask_) && !core::IsProgramWorkFile(name)) {
             items_.push_back(std::move(name));
         }
     }

@@ -3,6 +3,8 @@
 
 #include "core/text.h"
 
+#include <QFile>
+
 namespace toolkit {
 
 QString ToQ(std::string_view ansi) {
@@ -14,6 +16,10 @@ std::string FromQ(const QString& text) {
     const QByteArray utf8 = text.toUtf8();
     return core::AnsiFromUtf8(
         std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+}
+
+QString PathToQ(std::string_view ansiPath) {
+    return QFile::decodeName(QByteArray::fromStdString(core::Utf8FromAnsi(ansiPath)));
 }
 
 } // namespace toolkit

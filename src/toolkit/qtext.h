@@ -10,5 +10,7 @@ namespace toolkit {
 QString ToQ(std::string_view ansi);
 // Characters outside the code page become '?'.
 std::string FromQ(const QString& text);
+// A path as Qt's file functions take it: the bytes the disk has for it.
+QString PathToQ(std::string_view ansiPath);
 
 } // namespace toolkit

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // What a test reads back from the disk: a file's bytes, a folder's names.
+#include "core/names.h"
 #include "core/undo.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -14,15 +16,29 @@ inline std::string Contents(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
-// The names in a folder, but for the folder of the undo record, which is the program's own.
+// The names in a folder, but for the program's own: the folder of the undo record and the
+// lock.
 inline std::set<std::string> NamesIn(const std::filesystem::path& folder) {
     std::set<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (!(entry.is_directory() && entry.path().filename() == core::kUndoFolderName)) {
-            names.insert(entry.path().filename().string());
+        const std::string name = entry.path().filename().string();
+        if (!(entry.is_directory() && name == core::kUndoFolderName) &&
+            !(entry.is_regular_file() && name == core::kLockFileName)) {
+            names.insert(name);
         }
     }
     return names;
+}
+
+// Every file and folder below `folder`, the undo record's included, by path relative to it,
+// with a file's bytes.
+inline std::map<std::string, std::string> FilesBelow(const std::filesystem::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+        files[std::filesystem::relative(entry.path(), folder).string()] =
+            entry.is_directory() ? "<dossier>" : Contents(entry.path());
+    }
+    return files;
 }
 
 // A file without any write permission: read-only, as the game's platform knows it.

@@ -163,6 +163,17 @@ TEST(Names, OnlyPlainNamesStayInTheirFolder) {
 #endif
 }
 
+TEST(Names, TheProgramsOwnFilesAreKnownByTheirWholeName) {
+    for (const char* name :
+         {".keldrun-archive.verrou", ".keldrun-archive.verrou.rmlock", ".~copie-0123abcd.tmp"}) {
+        EXPECT_TRUE(IsProgramWorkFile(name)) << name;
+    }
+    for (const char* name : {".keldrun-archive.verrou.001", ".keldrun-archive.verrou.rmlock2",
+                             ".keldrun-archive.verrourmlock", ".keldrun-archive"}) {
+        EXPECT_FALSE(IsProgramWorkFile(name)) << name;
+    }
+}
+
 TEST(Names, ArchivesSortBySaveNumberThenTextWithoutRegardToCase) {
     std::vector<std::string> entries = {"1024 La crypte", "999 Le pont", "12345 Fin",   " LISEZMOI",
                                         "045 village",    "045 Ville",   "045 VILLAGE", "b a",

@@ -10,6 +10,7 @@ mkdir -p "$artefacts"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 failures=0
+lock_name=".keldrun-archive.verrou" # the lock a running program holds in the archive folder
 fail() { echo "ÉCHEC : $*"; failures=$((failures + 1)); }
 
 wait_window() { # NAME-REGEX [SECONDS] -> window id
@@ -138,7 +139,7 @@ else
         fail "savegame.0 n'est pas archivé à l'identique"
     cmp -s "$demo/savegame.1" "$demo/Archives/La crypte des rois.012" ||
         fail "savegame.1 n'est pas archivé à l'identique"
-    count="$(find "$demo/Archives" -maxdepth 1 -type f | wc -l)"
+    count="$(find "$demo/Archives" -maxdepth 1 -type f ! -name "$lock_name" | wc -l)"
     [ "$count" -eq 6 ] || fail "$count fichiers dans Archives au lieu de 6"
 
     # Rows 1 and 2 of the archive list (001 Le village, 003 Le pont de Keldrun) exported as
@@ -396,5 +397,53 @@ wait_exit "$pid" alt+F4 "$wid"
 code=$?
 [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après l'annulation"
 
-[ "$failures" -eq 0 ] && echo "e2e: 7 scénarios réussis; captures dans $artefacts"
+# 8. Two programs on one game folder: the second says so and ends without touching a file, the
+# first goes on. Killed, the first leaves its lock behind, and that does not stop the next start.
+twice="$work/deux"
+"$generator" "$twice" >/dev/null
+cp "$program" "$twice/keldrun-archive"
+lock="$twice/Archives/$lock_name"
+files_of() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
+"$twice/keldrun-archive" &
+first=$!
+wid="$(wait_window '^KELDRUN ARCHIVE')"
+if [ -z "$wid" ]; then
+    fail "la fenêtre principale ne s'ouvre pas pour le verrou"
+    kill "$first" 2>/dev/null
+else
+    before="$(files_of "$twice")"
+    "$twice/keldrun-archive" &
+    second=$!
+    box="$(wait_window '^Erreur$')"
+    if [ -z "$box" ]; then
+        fail "le second programme ne dit pas que le dossier de jeu est déjà ouvert"
+    else
+        import -window root "$artefacts/deja-ouvert.png"
+        [ "$(xdotool search --onlyvisible --name '^KELDRUN ARCHIVE' | wc -l)" -eq 1 ] ||
+            fail "le second programme a ouvert sa fenêtre"
+        xdotool windowactivate --sync "$box" key Return
+    fi
+    wait_exit "$second" Return "$box"
+    code=$?
+    [ "$code" -eq 1 ] || fail "code de fin $code au lieu de 1 pour le second programme"
+    [ "$(files_of "$twice")" = "$before" ] || fail "le second programme a touché aux fichiers"
+    kill -0 "$first" 2>/dev/null || fail "le premier programme s'est arrêté"
+    kill -KILL "$first"
+    wait "$first" 2>/dev/null
+    [ -f "$lock" ] || fail "pas de verrou resté après l'arrêt brutal"
+    "$twice/keldrun-archive" &
+    pid=$!
+    wid="$(wait_window '^KELDRUN ARCHIVE')"
+    if [ -z "$wid" ]; then
+        fail "le verrou d'un programme arrêté brutalement empêche le démarrage"
+    else
+        xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    fi
+    wait_exit "$pid" alt+F4 "$wid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après la reprise du verrou"
+    [ ! -e "$lock" ] || fail "le verrou reste après la fin du programme"
+fi
+
+[ "$failures" -eq 0 ] && echo "e2e: 8 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

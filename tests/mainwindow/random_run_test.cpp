@@ -85,11 +85,12 @@ class RandomRunTest : public WindowTest {
         return u"graine %1, étape %2 (%3)"_s.arg(seed_).arg(step_).arg(action_);
     }
 
+    // The files but for the program's lock, which is neither a savegame nor an archive.
     Snapshot take() const {
         Snapshot files;
         for (const auto* folder : {"", "Archives/"}) {
             for (const auto& entry : std::filesystem::directory_iterator(game_->path() / folder)) {
-                if (entry.is_regular_file()) {
+                if (entry.is_regular_file() && entry.path().filename() != core::kLockFileName) {
                     files[folder + core::AnsiFromUtf8(entry.path().filename().string())] =
                         Contents(entry.path());
                 }

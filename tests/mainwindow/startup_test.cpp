@@ -1,5 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs_faults.h"
+#include "core/names.h"
+#include "core/text.h"
+#include "core/undo.h"
 #include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
@@ -18,10 +21,15 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -50,6 +58,23 @@ public:
 
 bool Contains(const std::vector<std::string>& items, const std::string& name) {
     return std::find(items.begin(), items.end(), name) != items.end();
+}
+
+const QString kAlreadyOpen = u"Keldrun Archive est déjà ouvert pour ce dossier de jeu.\r\n"
+                             u"Un seul programme à la fois peut travailler sur ses sauvegardes."_s;
+
+std::filesystem::path LockOf(const TempFolder& game) {
+    return game.path() / "Archives" / core::kLockFileName;
+}
+
+// A process id that no process has any more.
+pid_t EndedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::_exit(0);
+    }
+    ::waitpid(child, nullptr, 0);
+    return child;
 }
 
 } // namespace
@@ -130,7 +155,8 @@ private Q_SLOTS:
     }
 
     // Also one copied from another system in another case, never a second one beside it; the
-    // copies a crash left behind go, in both folders, and a copy under way is never listed.
+    // copies a crash left behind go, in both folders. Never listed: a copy under way, the lock
+    // and the file made while a lock left by a crash is taken over.
     void keepsAnExistingArchiveFolder_data() {
         QTest::addColumn<QString>("folder");
         QTest::newRow("Archives") << u"Archives"_s;
@@ -151,12 +177,129 @@ private Q_SLOTS:
         QVERIFY(messages_.isEmpty());
         QCOMPARE(NamesIn(game.path()), (std::set<std::string>{folder.toStdString(), "savegame.0"}));
         QCOMPARE(NamesIn(archives), std::set<std::string>{"Le pont.003"});
+        const std::string lock(core::kLockFileName);
+        QVERIFY(std::filesystem::is_regular_file(archives / lock));
         QCOMPARE(Program.ArchiveFolder, archives.string() + "/");
 
         game.write(archives / ".~copie-00000000.tmp");
+        game.write(archives / (lock + ".rmlock"));
         p.form1.show();
         QTRY_VERIFY(Program.ListsReady);
         QCOMPARE(Entries(p.form1), std::vector<std::string>{"003 Le pont"});
+    }
+
+    // A second program on the game folder says so and ends before it touches a file: the
+    // first one's unfinished undo record and its copy under way stay as they are. Also where
+    // the game folder's name is not plain ASCII, so that the lock is where the folder is.
+    void aSecondProgramOnTheGameFolderEndsUntouched_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("ASCII") << u"Keldrun"_s;
+        QTest::newRow("accent") << u"Ch\u00E2teau"_s;
+    }
+    void aSecondProgramOnTheGameFolderEndsUntouched() {
+        QFETCH(QString, folder);
+        TempFolder temporary;
+        const std::filesystem::path game = temporary.path() / folder.toStdString();
+        std::filesystem::create_directories(game / "Archives");
+        temporary.write(game / "savegame.0", "partie");
+        temporary.write(game / "Archives/Le pont.003", "pont");
+        // The program's text for the folder, as it has it from its own executable's path.
+        const std::string text = core::AnsiFromUtf8(game.string()) + "/";
+        auto first = std::make_unique<TForm1>(text + "keldrun-archive");
+        QVERIFY(first->created());
+        const std::string record = text + "Archives/.annulation-nouvelle/";
+        {
+            core::FaultyFileSystem faulty;
+            faulty.Inject(
+                core::Fault::Error(core::FsOperation::RenameNoReplace, record + "releve.tmp", EIO));
+            const core::ScopedFileSystem installed(faulty);
+            core::UndoRecording recording(core::UndoCommand::Archiving);
+            QVERIFY(recording.BeforeWrite(core::UndoPlace::ArchiveFolder, "Le pont.003"));
+            recording.Finish();
+        }
+        temporary.write(game / "Archives/.~copie-0123abcd.tmp", "moiti\xC3\xA9");
+        const auto before = FilesBelow(game);
+        QVERIFY(before.contains("Archives/.annulation-nouvelle/journal"));
+        QVERIFY(!before.contains("Archives/.annulation-nouvelle/releve"));
+
+        TForm1 second(text + "keldrun-archive");
+        QVERIFY(!second.created());
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[0].text, kAlreadyOpen);
+        QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        QCOMPARE(FilesBelow(game), before);
+
+        // Once the first one has ended, the next start completes the record.
+        first.reset();
+        QVERIFY(!std::filesystem::exists(game / "Archives" / core::kLockFileName));
+        TForm1 next(text + "keldrun-archive");
+        QVERIFY(next.created());
+        QVERIFY(!std::filesystem::exists(game / "Archives/.annulation-nouvelle"));
+        QVERIFY(std::filesystem::exists(game / "Archives/.annulation/releve"));
+    }
+
+    // At once, a lock whose program is gone does not stop the start, nor does one that names
+    // no program, cut off by a power cut as it was being taken; unless it is so fresh that a
+    // program may be taking it now.
+    void aLockLeftBehindIsTakenOver_data() {
+        QTest::addColumn<bool>("ownerEnded");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("starts");
+        QTest::newRow("its program has ended") << true << 0 << true;
+        QTest::newRow("no program named, a minute old") << false << 60 << true;
+        QTest::newRow("no program named yet") << false << 0 << false;
+    }
+    void aLockLeftBehindIsTakenOver() {
+        QFETCH(bool, ownerEnded);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, starts);
+        TempFolder game;
+        std::filesystem::create_directory(game.path() / "Archives");
+        std::string left;
+        if (ownerEnded) {
+            // As this machine's programs write it, with the process id of one that has ended.
+            QLockFile own(QFile::decodeName(LockOf(game).c_str()));
+            QVERIFY(own.tryLock(0));
+            left = Contents(LockOf(game));
+            own.unlock();
+            left.replace(0, left.find('\n'), std::to_string(EndedProcess()));
+        }
+        game.write(LockOf(game), left);
+        std::filesystem::last_write_time(LockOf(game),
+                                         std::filesystem::file_time_type::clock::now() -
+                                             std::chrono::seconds(ageSeconds));
+
+        TForm1 form((game.path() / "keldrun-archive").string());
+        QCOMPARE(form.created(), starts);
+        QCOMPARE(messages_.size(), starts ? 0 : 1);
+        const std::string now = Contents(LockOf(game));
+        if (starts) {
+            QCOMPARE(now.substr(0, now.find('\n')),
+                     std::to_string(QCoreApplication::applicationPid()));
+        } else {
+            QCOMPARE(messages_[0].text, kAlreadyOpen);
+            QCOMPARE(now, left);
+        }
+    }
+
+    // No lock can be made in a read-only archive folder, and no undo record either, without
+    // which no command changes a file: the program works there as it always did.
+    void startsWithoutALockOnAReadOnlyArchiveFolder() {
+        TempFolder game;
+        const std::filesystem::path archives = game.path() / "Archives";
+        std::filesystem::create_directory(archives);
+        if (::mount("tmpfs", archives.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+            QSKIP("a read-only volume needs the right to mount one");
+        }
+        struct Unmount {
+            const std::filesystem::path& path;
+            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
+        } unmount{archives};
+        Program4 p(game);
+        QVERIFY(p.form1.created());
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(!std::filesystem::exists(LockOf(game)));
     }
 
     void endsWhenTheArchiveFolderCannotBeMade() {

@@ -631,9 +631,10 @@ private Q_SLOTS:
         // The export's copy is gone; the record holds the deleted savegame.
         QCOMPARE(NamesIn(record()), (std::set<std::string>{"garde-1", "journal", "releve"}));
         QCOMPARE(Contents(record() / "garde-1"), SavegameBytes("Le pont", 8, "pont"));
-        QCOMPARE(NamesIn(archives()).size() + 1,
-                 static_cast<std::size_t>(std::distance(
-                     std::filesystem::directory_iterator(archives()), {}))); // no other record
+        // The record and the lock, no other record.
+        QCOMPARE(NamesIn(archives()).size() + 2,
+                 static_cast<std::size_t>(
+                     std::distance(std::filesystem::directory_iterator(archives()), {})));
         form().Annuler1->trigger();
         QCOMPARE(both(), exported);
         QVERIFY(!form().Annuler1->isEnabled());
@@ -723,9 +724,10 @@ private Q_SLOTS:
         form().Annuler1->trigger();
         QCOMPARE(both(), before);
         QCOMPARE(NamesIn(archives()).size(), 5u);
+        // The lock, no record left, finished or not.
         QCOMPARE(static_cast<std::size_t>(
                      std::distance(std::filesystem::directory_iterator(archives()), {})),
-                 5u); // no record left, finished or not
+                 6u);
     }
 
 private:

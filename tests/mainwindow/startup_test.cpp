@@ -211,10 +211,11 @@ private Q_SLOTS:
         {
             core::FaultyFileSystem faulty;
             faulty.Inject(
-                core::Fault::Error(core::FsOperation::RenameNoReplace, record + "releve.tmp", EIO));
+                core::Fault::Error(core::FsOperation::ReplaceExact, record + "releve.tmp", EIO));
             const core::ScopedFileSystem installed(faulty);
             core::UndoRecording recording(core::UndoCommand::Archiving);
-            QVERIFY(recording.BeforeWrite(core::UndoPlace::ArchiveFolder, "Le pont.003"));
+            QVERIFY(recording.BeforeWrite(core::UndoPlace::ArchiveFolder, "Le pont.003",
+                                          core::UndoPlace::GameFolder, "savegame.1"));
             recording.Finish();
         }
         temporary.write(game / "Archives/.~copie-0123abcd.tmp", "moiti\xC3\xA9");

@@ -454,11 +454,11 @@ private Q_SLOTS:
                 game_->write("SAVEGAME.0", newer);
                 break;
             case OutsideChange::GameFolderCopiedElsewhere: {
+                program_.reset(); // the program ends before the folder is copied
                 auto moved = std::make_unique<TempFolder>();
                 const std::string copy =
                     "cp -a '" + game_->text() + ".' '" + moved->path().string() + "'";
                 QCOMPARE(std::system(copy.c_str()), 0);
-                program_.reset();
                 game_ = std::move(moved);
                 open();
                 break;

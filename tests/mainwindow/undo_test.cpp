@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -196,6 +197,12 @@ private Q_SLOTS:
         QFETCH(Command, command);
         QFETCH(QString, item);
         fill();
+        // Dates long past, so that any file written again shows it.
+        const auto longAgo =
+            std::filesystem::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(game_->path())) {
+            std::filesystem::last_write_time(entry.path(), longAgo);
+        }
         open();
         QCOMPARE(undoText(), u"Annuler"_s);
         QVERIFY(!form().Annuler1->isEnabled());
@@ -209,6 +216,12 @@ private Q_SLOTS:
         form().Annuler1->trigger();
         QCOMPARE(both(), before);
         QCOMPARE(messages_.size(), asked); // nothing was left as it was
+        for (const auto& [path, bytes] : before) {
+            if (bytes != "<folder>" && !core::IsProgramWorkFile(core::FileNamePart(path))) {
+                QVERIFY2(std::filesystem::last_write_time(game_->path() / path) == longAgo,
+                         path.c_str()); // dates come back too
+            }
+        }
         QVERIFY(!std::filesystem::exists(record()));
         QCOMPARE(undoText(), u"Annuler"_s);
         QVERIFY(!form().Annuler1->isEnabled());

@@ -15,6 +15,8 @@
 namespace core {
 namespace {
 
+constexpr int kReadAttempts = 3;
+
 bool ResistsChange(const std::string& path) {
     unsigned attributes = 0;
     return Fs().GetAttributes(path, attributes) == 0 && (attributes & kAttributeReadOnly) != 0;
@@ -273,11 +275,17 @@ void UndoRecording::Finish() {
     // What each file holds as the command left it: the undo takes back only that.
     for (auto& entry : entries_) {
         const std::string path = FolderOf(entry.place) + entry.name;
-        Content content;
         if (!ExactlyThere(path)) {
             entry.proven = true;
-        } else if (ContentOf(path, content) == 0) {
-            entry.proven = true;
+            continue;
+        }
+        // A read that fails is tried again: without what the file holds, the undo could
+        // only leave it as it is.
+        Content content;
+        for (int attempt = 0; attempt < kReadAttempts && !entry.proven; ++attempt) {
+            entry.proven = ContentOf(path, content) == 0;
+        }
+        if (entry.proven) {
             entry.left = content;
         }
     }

@@ -137,25 +137,28 @@ private:
 
     // What the command wrote goes only where another copy of its bytes stands: its source
     // still holding them. Otherwise it is sheltered like old bytes; false when that failed.
-    bool MayDropCommandsCopy(const UndoEntry& entry, const std::string& path) {
+    // `replaced`: the copy is about to be replaced by the old file, so it stays in place until
+    // then and a second name of it is kept; otherwise it is moved away instead of deleted.
+    // 0, or the error that stopped it (nothing changed then).
+    int MayDropCommandsCopy(const UndoEntry& entry, const std::string& path, bool replaced) {
         if (entry.source.empty()) {
-            return true;
+            return 0;
         }
         const Present source = PresentAt(FolderOf(entry.sourcePlace) + entry.source);
-        if (source.error == 0 && source.content == entry.left) {
-            return true;
+        if (source.error != 0 || source.content == entry.left) {
+            return source.error;
         }
-        if (HasTrash()) {
+        if (HasTrash() && !replaced) {
             if (auto trashed = MoveToTrash(path, path)) {
                 leftAlone.push_back({entry.name, Reason::OnlyCopy, std::move(*trashed), true, 0});
-                return true;
+                return 0;
             }
         }
-        if (auto aside = SetAsideFile(path, entry.name)) {
+        if (auto aside = SetAsideFile(path, entry.name, replaced)) {
             leftAlone.push_back({entry.name, Reason::OnlyCopy, std::move(*aside), false, 0});
-            return true;
+            return 0;
         }
-        return false;
+        return kDiskFullError;
     }
 
     // Whether the kept copy of `old` can be used; else it is said, and tried again later when
@@ -182,8 +185,10 @@ private:
         return again;
     }
 
-    static std::optional<std::string> SetAsideFile(const std::string& kept,
-                                                   const std::string& name) {
+    // Moves `kept` into the set-aside folder under its own name, or, with `leave`, gives it a
+    // second name there (a copy across disks) and leaves it where it is.
+    static std::optional<std::string> SetAsideFile(const std::string& kept, const std::string& name,
+                                                   bool leave = false) {
         FileSystem& fs = Fs();
         const std::string folder = Program.ArchiveFolder + std::string(kSetAsideFolderName);
         const EntryKind kind = fs.KindOf(folder);
@@ -197,14 +202,19 @@ private:
         for (int attempt = 1; attempt <= kSetAsideNameAttempts; ++attempt) {
             const std::string target =
                 Inside(folder, attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")");
-            const int error = fs.RenameNoReplace(kept, target);
+            int error = leave ? fs.HardLink(kept, target) : fs.RenameNoReplace(kept, target);
+            if (leave && error != 0 && error != kFileExistsError) {
+                error = CopyWholeFile(kept, target, CopyPlacement::NewName);
+            }
             if (error == kFileExistsError) {
                 continue;
             }
             if (error != 0 || SyncFolder(folder) != 0) {
                 return std::nullopt;
             }
-            SyncFolderOf(kept);
+            if (!leave) {
+                SyncFolderOf(kept);
+            }
             return target;
         }
         return std::nullopt;
@@ -257,17 +267,18 @@ private:
             const std::string kept = Inside(record_, same->copy);
             if (!Kept(entry, *same, kept)) {
                 // said, or left to try again
-            } else if (now.content && !MayDropCommandsCopy(entry, path)) {
-                Fail(RetryOf(entry, *same), entry.name, EIO, kept);
+            } else if (const int error = now.content ? MayDropCommandsCopy(entry, path, true) : 0;
+                       error != 0) {
+                Fail(RetryOf(entry, *same), entry.name, error, kept);
             } else if (const int error = MoveInto(kept, path, same->modified); error != 0) {
                 Fail(RetryOf(entry, *same), entry.name, error, kept);
             }
         } else if (commands && now.content) {
             // A file the command made where there was none under this exact name.
-            if (!MayDropCommandsCopy(entry, path)) {
+            if (const int error = MayDropCommandsCopy(entry, path, false); error != 0) {
                 UndoEntry again = entry;
                 again.olds.clear();
-                Fail(again, entry.name, EIO);
+                Fail(again, entry.name, error);
             } else if (!ExactlyThere(path)) {
                 // sheltered
             } else if (const int error = DeleteWhileYielding(path); error != 0) {

@@ -90,21 +90,10 @@ QString LineOf(const core::UndoLeftAlone& file) {
     if (file.oldBytesAt.empty()) {
         return line;
     }
-    const QString where = toolkit::ToQ(file.oldBytesAt);
-    if (file.inTrash) {
-        return line +
-               (file.reason == Reason::OnlyCopy ? u" Il est dans la corbeille : "_s
-                                                : u" Son ancienne version est dans la "
-                                                  u"corbeille : "_s) +
-               where;
-    }
-    if (file.reason == Reason::OnlyCopy) {
-        return line + u" Il est dans "_s + where;
-    }
-    return line +
-           (file.reason == Reason::Failed ? u" Son ancienne version reste gardée dans "_s
-                                          : u" Son ancienne version est dans "_s) +
-           where;
+    return line + (file.reason == Reason::OnlyCopy ? u" Il est"_s : u" Son ancienne version"_s) +
+           (file.reason == Reason::Failed ? u" reste gardée"_s : u" est"_s) +
+           (file.inTrash ? u" dans la corbeille : "_s : u" dans "_s) +
+           toolkit::ToQ(file.oldBytesAt);
 }
 
 } // namespace

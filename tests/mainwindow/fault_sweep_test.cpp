@@ -60,6 +60,13 @@ std::vector<Target> TargetsOf(const std::vector<core::FsCall>& calls) {
     return targets;
 }
 
+// An operation that only reads.
+bool Looks(core::FsOperation operation) {
+    using enum core::FsOperation;
+    return operation == Open || operation == Read || operation == Seek || operation == Size ||
+           operation == GetAttributes;
+}
+
 core::Fault FaultAt(const Target& target, int error, bool shortWrite) {
     core::Fault fault = shortWrite ? core::Fault::ShortWrite(target.folder, 1, 1)
                                    : core::Fault::Error(target.operation, target.folder, error, 1);
@@ -314,60 +321,6 @@ class FaultSweepTest : public WindowTest {
         return {};
     }
 
-    // The undo of each command, run clean, then with a fault at every operation of its own,
-    // then with two faults at every pair of them.
-    void sweepUndo(std::size_t gameBytes, bool pairs) {
-        for (const auto& command : commands(gameBytes)) {
-            startSession(toolkit::MessageResult::Yes);
-            open();
-            Snapshot old;
-            const Outcome clean = runOnce(command, {}, &old);
-            QVERIFY2(clean.undone && *clean.undone == old, command.name);
-            const auto targets = TargetsOf(clean.undoCalls);
-            if (std::getenv("KELDRUN_SWEEP_TRACE") != nullptr) {
-                for (std::size_t i = 0; i < clean.undoCalls.size(); ++i) {
-                    qInfo("%zu: %d %s", i, static_cast<int>(clean.undoCalls[i].operation),
-                          clean.undoCalls[i].path.c_str());
-                }
-            }
-            int runs = 0;
-            const auto check = [&](const std::vector<core::Fault>& faults, const QString& what) {
-                ++runs;
-                const QString verdict =
-                    JudgeUndo(command, old, clean, runOnce(command, {}, nullptr, faults));
-                QVERIFY2(verdict.isEmpty(),
-                         qPrintable(QString::fromUtf8(command.name) + u" (annulation) : "_s + what +
-                                    u" : "_s + verdict));
-            };
-            const std::vector<int> errors{EIO, EXDEV, ENOSPC};
-            for (std::size_t i = 0; i < targets.size(); ++i) {
-                for (const int error : errors) {
-                    check({FaultAt(targets[i], error, false)},
-                          QStringLiteral("faute %1 à l'opération %2").arg(error).arg(i));
-                }
-                if (targets[i].operation == core::FsOperation::Write) {
-                    check({FaultAt(targets[i], 0, true)},
-                          QStringLiteral("écriture écourtée à l'opération %1").arg(i));
-                }
-                if (!pairs) {
-                    continue;
-                }
-                for (std::size_t j = i + 1; j < targets.size(); ++j) {
-                    if (const char* only = std::getenv("KELDRUN_SWEEP_ONLY");
-                        only != nullptr &&
-                        QStringLiteral("%1,%2").arg(i).arg(j) != QString::fromLatin1(only)) {
-                        continue;
-                    }
-                    check({FaultAt(targets[i], EIO, false), FaultAt(targets[j], EXDEV, false)},
-                          QStringLiteral("fautes aux opérations %1 et %2").arg(i).arg(j));
-                }
-            }
-            qInfo("annulation de %s : %d exécutions (%zu opérations)", command.name, runs,
-                  targets.size());
-            endSession();
-        }
-    }
-
     // Lays the folders, runs the command, then its undo, with the power cut after `commandCut`
     // operations of the command or after `undoCut` operations of its undo (none: no cut), and
     // starts the program again on what the disk kept. Empty when each file is old or new, no
@@ -442,29 +395,46 @@ class FaultSweepTest : public WindowTest {
         return {};
     }
 
-    void sweep(std::size_t gameBytes, bool pairs) {
+    // Each command, or its undo, run clean, then with a fault at every operation it makes,
+    // then with two faults at every pair of them.
+    void sweep(std::size_t gameBytes, bool pairs, bool undo) {
         for (const auto& command : commands(gameBytes)) {
             startSession(toolkit::MessageResult::Yes);
             open();
             Snapshot old;
             const Outcome clean = runOnce(command, {}, &old);
             QVERIFY2(clean.files != old, command.name);
-            const auto targets = TargetsOf(clean.calls);
+            QVERIFY2(clean.undone && *clean.undone == old, command.name);
+            const auto& calls = undo ? clean.undoCalls : clean.calls;
+            const auto targets = TargetsOf(calls);
             if (std::getenv("KELDRUN_SWEEP_TRACE") != nullptr) {
-                for (std::size_t i = 0; i < clean.calls.size(); ++i) {
-                    qInfo("%zu: %d %s", i, static_cast<int>(clean.calls[i].operation),
-                          clean.calls[i].path.c_str());
+                for (std::size_t i = 0; i < calls.size(); ++i) {
+                    qInfo("%zu: %d %s", i, static_cast<int>(calls[i].operation),
+                          calls[i].path.c_str());
                 }
             }
+            const QString name =
+                QString::fromUtf8(command.name) + (undo ? u" (annulation)"_s : QString());
             int runs = 0;
             const auto check = [&](const std::vector<core::Fault>& faults, const QString& what) {
+                // KELDRUN_SWEEP_ONLY=WHAT replays one run, named as a failure names it.
+                if (const char* only = std::getenv("KELDRUN_SWEEP_ONLY");
+                    only != nullptr && what != QString::fromUtf8(only)) {
+                    return;
+                }
                 ++runs;
-                const QString verdict = Judge(command, old, clean, runOnce(command, faults));
-                QVERIFY2(verdict.isEmpty(), qPrintable(QString::fromUtf8(command.name) + u" : "_s +
-                                                       what + u" : "_s + verdict));
+                const QString verdict =
+                    undo ? JudgeUndo(command, old, clean, runOnce(command, {}, nullptr, faults))
+                         : Judge(command, old, clean, runOnce(command, faults));
+                QVERIFY2(verdict.isEmpty(),
+                         qPrintable(name + u" : "_s + what + u" : "_s + verdict));
             };
+            // The undo meets a rename across disks too; the command never renames across.
+            const std::vector<int> errors =
+                undo ? std::vector<int>{EIO, EXDEV, ENOSPC} : std::vector<int>{EIO, ENOSPC, EACCES};
+            const int second = undo ? EXDEV : EIO;
             for (std::size_t i = 0; i < targets.size(); ++i) {
-                for (const int error : {EIO, ENOSPC, EACCES}) {
+                for (const int error : errors) {
                     check({FaultAt(targets[i], error, false)},
                           QStringLiteral("faute %1 à l'opération %2").arg(error).arg(i));
                 }
@@ -476,11 +446,16 @@ class FaultSweepTest : public WindowTest {
                     continue;
                 }
                 for (std::size_t j = i + 1; j < targets.size(); ++j) {
-                    check({FaultAt(targets[i], EIO, false), FaultAt(targets[j], EIO, false)},
+                    // Every operation takes the first fault; the second goes to the ones that
+                    // change the disk, where a fault in the recovery from the first can do harm.
+                    if (Looks(targets[j].operation)) {
+                        continue;
+                    }
+                    check({FaultAt(targets[i], EIO, false), FaultAt(targets[j], second, false)},
                           QStringLiteral("fautes aux opérations %1 et %2").arg(i).arg(j));
                 }
             }
-            qInfo("%s : %d exécutions (%zu opérations)", command.name, runs, targets.size());
+            qInfo("%s : %d exécutions (%zu opérations)", qPrintable(name), runs, targets.size());
             endSession();
         }
     }
@@ -489,9 +464,9 @@ private Q_SLOTS:
     void init() { toolkit::InstallCoreHooks(); }
 
     // Files of several blocks: one fault at every operation, each error kind.
-    void oneFaultAtEveryOperation() { sweep(20000, false); }
+    void oneFaultAtEveryOperation() { sweep(20000, false, false); }
     // Files of one block: every pair of operations.
-    void twoFaultsAtEveryPairOfOperations() { sweep(100, true); }
+    void twoFaultsAtEveryPairOfOperations() { sweep(100, true, false); }
     // A power cut after every operation of each command and of its undo, then a new start.
     void powerCutAfterEveryOperation() {
         for (const auto& command : commands(100)) {
@@ -521,8 +496,8 @@ private Q_SLOTS:
         }
     }
     // The same for the undo of each command.
-    void oneFaultAtEveryOperationOfTheUndo() { sweepUndo(20000, false); }
-    void twoFaultsAtEveryPairOfOperationsOfTheUndo() { sweepUndo(100, true); }
+    void oneFaultAtEveryOperationOfTheUndo() { sweep(20000, false, true); }
+    void twoFaultsAtEveryPairOfOperationsOfTheUndo() { sweep(100, true, true); }
 };
 
 QTEST_MAIN(FaultSweepTest)

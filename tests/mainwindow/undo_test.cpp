@@ -506,6 +506,42 @@ private Q_SLOTS:
         QVERIFY(!form().Annuler1->isEnabled());
     }
 
+    // Case twins: the undo acts on each file under its exact name, never on its twin.
+    void caseTwinsComeBackEachUnderItsOwnName() {
+        fill();
+        game_->write("savegame.3", SavegameBytes("Grotte", 12, "la jumelle"));
+        archive("VILLE.007", SavegameBytes("Ville", 7, "une autre ville"));
+        archive("Ville.007", SavegameBytes("Ville", 7, "encore une autre"));
+        open();
+        const Snapshot before = both();
+        // Deleting one twin: only it comes back.
+        const int row = [&] {
+            for (int r = 1; r <= 15; ++r) {
+                if (form().StringGrid1->cell(1, r) == "savegame.3") {
+                    return r;
+                }
+            }
+            return 0;
+        }();
+        QVERIFY(row != 0);
+        ClickRow(form().StringGrid1, row);
+        form().Supprimer->trigger();
+        QVERIFY(!std::filesystem::exists(game_->path() / "savegame.3"));
+        QVERIFY(std::filesystem::exists(game_->path() / "SAVEGAME.3"));
+        messages_.clear();
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), 0);
+        QCOMPARE(both(), before);
+        // Archiving over two twins with Yes: both come back.
+        ClickRow(form().StringGrid1, 1);
+        answers_ = {MessageResult::Yes};
+        form().BtCommencer->click();
+        QVERIFY(both() != before);
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), 1); // the question only
+        QCOMPARE(both(), before);
+    }
+
     // The archive folder on another disk: nothing can be linked or renamed across, so the
     // record copies and the undo copies back.
     void archivesOnAnotherDisk() {

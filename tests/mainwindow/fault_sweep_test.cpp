@@ -33,7 +33,8 @@ Snapshot Take(const std::filesystem::path& game) {
     Snapshot files;
     for (const auto* folder : {"", "Archives"}) {
         for (const auto& entry : std::filesystem::directory_iterator(game / folder)) {
-            if (entry.is_regular_file()) {
+            if (entry.is_regular_file() &&
+                !core::IsProgramWorkFile(entry.path().filename().string())) {
                 files[std::filesystem::relative(entry.path(), game).generic_string()] =
                     Contents(entry.path());
             }

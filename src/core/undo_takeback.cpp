@@ -136,10 +136,10 @@ private:
     }
 
     // What the command wrote goes only where another copy of its bytes stands: its source
-    // still holding them. Otherwise it is sheltered like old bytes; false when that failed.
-    // `replaced`: the copy is about to be replaced by the old file, so it stays in place until
-    // then and a second name of it is kept; otherwise it is moved away instead of deleted.
-    // 0, or the error that stopped it (nothing changed then).
+    // still holding them. Otherwise it is sheltered like old bytes. `replaced`: the copy is
+    // about to be replaced by the old file, so it stays in place until then and a second name
+    // of it is kept; otherwise it is moved away instead of deleted. 0, or the error that
+    // stopped it (nothing changed then).
     int MayDropCommandsCopy(const UndoEntry& entry, const std::string& path, bool replaced) {
         if (entry.source.empty()) {
             return 0;

@@ -383,6 +383,20 @@ std::string CheckText(std::string_view input) {
         return "the UTF-8 " + Quoted(input) + " gave " + Quoted(ansi) +
                ", said lossless, which is other UTF-8";
     }
+
+    // Any bytes but NUL can be a name on disk: its text names it again, and the eye sees one
+    // character per byte of text or fewer, with no mark left.
+    const std::string disk(input.substr(0, input.find('\0')));
+    const std::string text = core::TextOfDiskName(disk);
+    const auto again = core::DiskNameOf(text);
+    if (!again || *again != disk || !core::MarksAreWhole(text)) {
+        return "the name on disk " + Quoted(disk) + " became " + Quoted(text) +
+               (again ? " and then " + Quoted(*again) : " that names nothing");
+    }
+    if (const std::string shown = core::ForTheEye(text);
+        shown.find('\0') != std::string::npos || shown.size() > disk.size()) {
+        return "the name on disk " + Quoted(disk) + " shows as " + Quoted(shown);
+    }
     return {};
 }
 

@@ -18,7 +18,7 @@ std::string CheckHeader(std::string_view input, const std::string& folder);
 std::string CheckNames(std::string_view input);
 
 // `input` is both Windows-1252 text taken to UTF-8 and back, and arbitrary bytes taken for
-// UTF-8.
+// UTF-8 and for a name on disk.
 std::string CheckText(std::string_view input);
 
 // Bytes as a readable C-like literal, shortened when long.

@@ -2,6 +2,8 @@
 #pragma once
 // Errors that end an event handler and reach the user through the application-wide error
 // report. Their texts are Windows-1252, like all text inside the program.
+#include "text.h"
+
 #include <stdexcept>
 #include <string>
 
@@ -9,7 +11,9 @@ namespace core {
 
 class AppError : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    // The text is kept as it will be shown: what() ends at a NUL, and a name of the disk may
+    // hold one as the mark of a kept byte.
+    explicit AppError(const std::string& text) : std::runtime_error(ForTheEye(text)) {}
 };
 
 // An index or a value stored into a narrower integer is out of its range.

@@ -24,13 +24,10 @@
 namespace core {
 namespace {
 
-// The native path of an ANSI path, or nothing when the name cannot be one: '?' stands for a
-// character that was lost in conversion, so such a name could reach a different file.
-std::optional<std::string> NativePath(const std::string& ansi) {
-    if (ansi.find('?') != std::string::npos || ansi.find('\0') != std::string::npos) {
-        return std::nullopt;
-    }
-    return Utf8FromAnsi(ansi);
+// The native path of a path in program text, or nothing when the text cannot be one (a lost
+// character, which could reach a different file).
+std::optional<std::string> NativePath(const std::string& text) {
+    return DiskNameOf(text);
 }
 
 bool Exists(const std::string& native) {
@@ -216,7 +213,7 @@ public:
         std::vector<std::string> variants;
         if (const auto native = NativePath(path)) {
             for (const auto& variant : VariantsOf(*native)) {
-                variants.push_back(AnsiFromUtf8(variant));
+                variants.push_back(TextOfDiskName(variant));
             }
         }
         return variants;
@@ -311,7 +308,7 @@ public:
                 regular = ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
             }
             if (regular) {
-                listing.names.push_back(AnsiFromUtf8(entry->d_name));
+                listing.names.push_back(TextOfDiskName(entry->d_name));
             }
         }
         ::closedir(dir);
@@ -559,7 +556,7 @@ std::string ExecutablePath() {
         return {};
     }
     buffer.resize(static_cast<std::size_t>(n));
-    return AnsiFromUtf8(buffer);
+    return TextOfDiskName(buffer);
 }
 
 } // namespace core

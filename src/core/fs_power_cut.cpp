@@ -29,7 +29,8 @@ fsys::path NativeName(const std::string& text) {
 #ifdef _WIN32
     return fsys::path(text);
 #else
-    return fsys::path(Utf8FromAnsi(text));
+    // A text that is no path names nothing: an empty path, which every call refuses.
+    return fsys::path(DiskNameOf(text).value_or(std::string()));
 #endif
 }
 

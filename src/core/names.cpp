@@ -145,8 +145,7 @@ std::string MakeArchiveFileName(std::string_view description, std::string_view n
 
 bool StaysInFolder(std::string_view name) {
     return !name.empty() && name != "." && name != ".." &&
-           name.find_first_of(kPathDelimiters) == std::string_view::npos &&
-           name.find('\0') == std::string_view::npos;
+           name.find_first_of(kPathDelimiters) == std::string_view::npos && MarksAreWhole(name);
 }
 
 std::string ArchiveEntryFromFileName(std::string_view fileName) {
@@ -263,7 +262,8 @@ bool IsArchiveFileName(std::string_view name) {
         return false;
     }
     const auto number = name.substr(dot + 1);
-    return dot <= kLongestDescription && number.size() <= kMostDigits && IsNumber(number);
+    return ForTheEye(name.substr(0, dot)).size() <= kLongestDescription &&
+           number.size() <= kMostDigits && IsNumber(number);
 }
 
 } // namespace core

@@ -52,12 +52,14 @@ bool IsWindowsProgram(const std::string& path) {
 
 GameProcess StartProcess(const std::string& folder, const std::string& name) {
     GameProcess process;
-    if ((folder + name).find('?') != std::string::npos) {
+    const auto diskFolder = DiskNameOf(folder);
+    const auto diskName = DiskNameOf(name);
+    if (!diskFolder || !diskName) {
         process.error = EINVAL; // a lost character: it could name another file
         return process;
     }
-    const std::string nativeFolder = Utf8FromAnsi(folder);
-    const std::string path = nativeFolder + Utf8FromAnsi(name);
+    const std::string& nativeFolder = *diskFolder;
+    const std::string path = nativeFolder + *diskName;
     pid_t pid = 0;
     // A Windows game goes to wine whatever its permission bits: a folder copied from Windows
     // has programs without the execute permission. Without wine, the system has its say.
@@ -66,7 +68,7 @@ GameProcess StartProcess(const std::string& folder, const std::string& name) {
         process.handle = pid;
         return process;
     }
-    process.error = Spawn(pid, nativeFolder, path, {Utf8FromAnsi(name)}, false);
+    process.error = Spawn(pid, nativeFolder, path, {*diskName}, false);
     if (process.error == 0) {
         process.handle = pid;
     }

@@ -121,6 +121,132 @@ std::string AnsiFromUtf8(std::string_view utf8, bool* lossless) {
     return out;
 }
 
+namespace {
+
+bool IsValidUtf8(std::string_view s) {
+    std::size_t pos = 0;
+    char32_t cp = 0;
+    while (pos < s.size()) {
+        if (!DecodeUtf8(s, pos, cp)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A byte that the mark may keep: any that a name needs kept as it is.
+bool IsKeptByte(char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || c == '?';
+}
+
+void AppendKept(std::string& out, std::string_view bytes) {
+    for (char c : bytes) {
+        out += kRawByteMark;
+        out += c;
+    }
+}
+
+} // namespace
+
+std::string TextOfDiskName(std::string_view disk) {
+    std::string text;
+    text.reserve(disk.size());
+    if (!IsValidUtf8(disk)) {
+        for (char c : disk) {
+            if (IsKeptByte(c)) {
+                AppendKept(text, std::string_view(&c, 1));
+            } else {
+                text += c;
+            }
+        }
+        return text;
+    }
+    std::size_t pos = 0;
+    while (pos < disk.size()) {
+        const std::size_t start = pos;
+        char32_t cp = 0;
+        unsigned char byte = 0;
+        DecodeUtf8(disk, pos, cp);
+        if (cp != U'?' && ByteOf(cp, byte)) {
+            text += static_cast<char>(byte);
+        } else {
+            AppendKept(text, disk.substr(start, pos - start));
+        }
+    }
+    return text;
+}
+
+std::optional<std::string> DiskNameOf(std::string_view text) {
+    std::string disk;
+    disk.reserve(text.size() + text.size() / 4);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == kRawByteMark) {
+            if (i + 1 == text.size() || !IsKeptByte(text[i + 1])) {
+                return std::nullopt;
+            }
+            disk += text[++i];
+        } else if (c == '?') {
+            return std::nullopt;
+        } else {
+            AppendUtf8(disk, CodePointOf(static_cast<unsigned char>(c)));
+        }
+    }
+    return disk;
+}
+
+bool MarksAreWhole(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == kRawByteMark) {
+            if (i + 1 == text.size() || !IsKeptByte(text[i + 1])) {
+                return false;
+            }
+            ++i;
+        }
+    }
+    return true;
+}
+
+std::string ForTheEye(std::string_view text) {
+    std::string shown;
+    shown.reserve(text.size());
+    std::size_t i = 0;
+    while (i < text.size()) {
+        if (text[i] != kRawByteMark) {
+            shown += text[i++];
+            continue;
+        }
+        std::string kept; // one run of kept bytes
+        while (i + 1 < text.size() && text[i] == kRawByteMark) {
+            kept += text[i + 1];
+            i += 2;
+        }
+        if (i + 1 == text.size() && text[i] == kRawByteMark) {
+            ++i; // a mark with nothing to keep shows nothing
+        }
+        // Characters outside the code page show as '?'; bytes that are no UTF-8 (or UTF-8 of
+        // letters the code page has, which only a name of another encoding holds) as
+        // Windows-1252.
+        bool outside = IsValidUtf8(kept);
+        for (std::size_t pos = 0; outside && pos < kept.size();) {
+            char32_t cp = 0;
+            unsigned char byte = 0;
+            DecodeUtf8(kept, pos, cp);
+            outside = cp < 0x80 || !ByteOf(cp, byte);
+        }
+        if (!outside) {
+            shown += kept;
+            continue;
+        }
+        for (std::size_t pos = 0; pos < kept.size();) {
+            char32_t cp = 0;
+            DecodeUtf8(kept, pos, cp);
+            shown += cp < 0x80 ? static_cast<char>(cp) : '?';
+        }
+    }
+    return shown;
+}
+
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
                return FoldAsciiCase(x) == FoldAsciiCase(y);

@@ -21,14 +21,9 @@ constexpr int kNameTries = 100;
 
 constexpr std::string_view kNoteExtension = ".trashinfo";
 
-// Environment values are the disk's bytes; a path with a character outside the code page
-// cannot be spelt in program text.
-std::optional<std::string> ProgramTextOf(std::string_view utf8) {
-    bool lossless = true;
-    std::string text = AnsiFromUtf8(utf8, &lossless);
-    if (!lossless) {
-        return std::nullopt;
-    }
+// Environment values are the disk's bytes.
+std::optional<std::string> ProgramTextOf(std::string_view disk) {
+    std::string text = TextOfDiskName(disk);
     while (text.size() > 1 && text.back() == '/') {
         text.pop_back();
     }
@@ -107,15 +102,18 @@ std::string PercentEncoded(std::string_view bytes) {
     return out;
 }
 
-std::string NoteText(const std::string& original) {
+std::optional<std::string> NoteText(const std::string& original) {
+    const auto disk = DiskNameOf(original);
+    if (!disk) {
+        return std::nullopt;
+    }
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char date[32] = "";
     if (::localtime_r(&now, &local) != nullptr) {
         std::strftime(date, sizeof date, "%Y-%m-%dT%H:%M:%S", &local);
     }
-    return "[Trash Info]\nPath=" + PercentEncoded(Utf8FromAnsi(original)) +
-           "\nDeletionDate=" + date + '\n';
+    return "[Trash Info]\nPath=" + PercentEncoded(*disk) + "\nDeletionDate=" + date + '\n';
 }
 
 // Writes the note and puts it on the disk: 0 or the error number.
@@ -154,7 +152,11 @@ std::optional<std::string> MoveToDesktopTrash(const std::string& path,
     FileSystem& fs = Fs();
     const std::string files = *trash + "files/";
     const std::string info = *trash + "info/";
-    const std::string text = NoteText(original);
+    const auto noteText = NoteText(original);
+    if (!noteText) {
+        return std::nullopt;
+    }
+    const std::string& text = *noteText;
     for (int attempt = 1; attempt <= kNameTries; ++attempt) {
         const std::string inTrash = attempt == 1 ? name : name + '.' + std::to_string(attempt);
         const std::string note = info + inTrash + std::string(kNoteExtension);

@@ -2,6 +2,7 @@
 #include "undo_record.h"
 
 #include "names.h"
+#include "text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -297,7 +298,7 @@ UndoRecordText ParseRecord(std::string_view text) {
             if (words[1] == kAbsent) {
                 record.entries.pop_back(); // no trash for it: the deletion's own entry follows
             } else if (auto trashed = FromHex(words[1]);
-                       trashed && !trashed->empty() && trashed->find('\0') == std::string::npos) {
+                       trashed && !trashed->empty() && MarksAreWhole(*trashed)) {
                 last->trashed = std::move(*trashed);
             } else {
                 break;

@@ -3,6 +3,7 @@
 #include "tform1.h"
 
 #include "core/names.h"
+#include "core/text.h"
 #include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
@@ -16,7 +17,8 @@ constexpr std::size_t kDescriptionColumn = 35;
 
 std::string ArchiveLine(const TForm1::ArchiveItem& item) {
     const std::string& entry = item.entry;
-    std::string description(core::DescriptionPart(entry));
+    // Padded as the paper shows it: a kept byte of a disk name is no column of its own.
+    std::string description = core::ForTheEye(core::DescriptionPart(entry));
     if (description.size() < kDescriptionColumn) {
         description.append(kDescriptionColumn - description.size(), ' ');
     }

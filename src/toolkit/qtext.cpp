@@ -8,7 +8,7 @@
 namespace toolkit {
 
 QString ToQ(std::string_view ansi) {
-    const std::string utf8 = core::Utf8FromAnsi(ansi);
+    const std::string utf8 = core::Utf8FromAnsi(core::ForTheEye(ansi));
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
 }
 
@@ -19,7 +19,9 @@ std::string FromQ(const QString& text) {
 }
 
 QString PathToQ(std::string_view ansiPath) {
-    return QFile::decodeName(QByteArray::fromStdString(core::Utf8FromAnsi(ansiPath)));
+    // A text that is no path (a lost character) names nothing.
+    return QFile::decodeName(
+        QByteArray::fromStdString(core::DiskNameOf(ansiPath).value_or(std::string())));
 }
 
 } // namespace toolkit

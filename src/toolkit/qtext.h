@@ -7,6 +7,7 @@
 
 namespace toolkit {
 
+// As the eye sees it: kept bytes of a disk name are shown, never turned back into a name.
 QString ToQ(std::string_view ansi);
 // Characters outside the code page become '?'.
 std::string FromQ(const QString& text);

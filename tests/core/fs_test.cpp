@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs_faults.h"
+#include "core/text.h"
 
 #include "platform_errors.h"
 #include "temp_folder.h"
@@ -11,7 +12,7 @@
 using namespace core;
 
 #ifndef _WIN32
-TEST(PlatformFileSystem, ListsOrdinaryFilesWithAnsiNames) {
+TEST(PlatformFileSystem, ListsOrdinaryFilesByTheirNamesOnDisk) {
     TempFolder dir;
     dir.write("savegame.0");
     dir.write(".345");
@@ -23,11 +24,12 @@ TEST(PlatformFileSystem, ListsOrdinaryFilesWithAnsiNames) {
     auto listing = Fs().ListFiles(dir.path().string()); // without the final separator
     ASSERT_EQ(listing.error, 0);
     std::sort(listing.names.begin(), listing.names.end());
-    const std::vector<std::string> expected = {".345", "?.001", "Caf\xE9.012", "lien.1",
-                                               "savegame.0"};
+    const std::string kept = TextOfDiskName("\xE6\x97\xA5.001");
+    const std::vector<std::string> expected = {kept, ".345", "Caf\xE9.012", "lien.1", "savegame.0"};
     EXPECT_EQ(listing.names, expected);
 
-    // A lossy name never reaches a file.
+    // The listed name reaches its file; a lossy one never reaches a file.
+    EXPECT_TRUE(Fs().IsFile(dir.text() + kept));
     EXPECT_FALSE(Fs().IsFile(dir.text() + "?.001"));
     EXPECT_TRUE(Fs().IsFile(dir.text() + "Caf\xE9.012"));
 }

@@ -4,6 +4,7 @@
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
 
 #include <QLabel>
 #include <QPushButton>
@@ -207,6 +208,44 @@ private Q_SLOTS:
         QCOMPARE(Marked(*grid()), (std::vector<int>{1, 4}));
         form().BtExporter->click();
         QCOMPARE(Contents(game_->path() / "savegame.1"), "avec point");
+    }
+
+    // Names from an old zip (Windows-1252 bytes) or with a letter the code page lacks: each
+    // row shows its name as meant, and every command reaches exactly its file.
+    void namesOfAnyEncodingAreShownAndReached() {
+        const std::string raw = "Ch\xE2teau de Brume (fin).099";
+        const std::string omega = "\xCE\xA9mega.005";
+        for (const auto& [name, number] : {std::pair{raw, 99}, {omega, 5}, {"Ville.007", 7}}) {
+            archive(name, SavegameBytes(name, static_cast<std::uint16_t>(number)));
+        }
+        open();
+        QStringList shown;
+        for (int row = 1; row <= 3; ++row) {
+            shown << toolkit::ToQ(grid()->cell(1, row));
+        }
+        QCOMPARE(shown,
+                 (QStringList{u"005 ?mega"_s, u"007 Ville"_s, u"099 Château de Brume (fin)"_s}));
+        for (const int row : {1, 3}) {
+            ClickRow(grid(), row);
+        }
+        form().BtExporter->click();
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(Contents(game_->path() / "savegame.0"), SavegameBytes(omega, 5));
+        QCOMPARE(Contents(game_->path() / "savegame.1"), SavegameBytes(raw, 99));
+
+        answers_ = {toolkit::MessageResult::No, toolkit::MessageResult::Yes};
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 2); // the two questions, no failure
+        const auto archives = game_->path() / "Archives";
+        QCOMPARE(NamesIn(archives), (std::set<std::string>{"\xCE\xA9mega.001", "Ville.002",
+                                                           "Ch\xE2teau de Brume (fin).003"}));
+        QCOMPARE(Contents(archives / "Ch\xE2teau de Brume (fin).003"), SavegameBytes(raw, 3));
+
+        // The undo's record keeps the names by their bytes too.
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), 2);
+        QCOMPARE(NamesIn(archives), (std::set<std::string>{omega, "Ville.007", raw}));
+        QCOMPARE(Contents(archives / raw), SavegameBytes(raw, 99));
     }
 
     void exportReportsTheArchivesItCouldNotCopy() {

@@ -1,19 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs with apt-get whatever the build, the tests and the demo need and is not there yet.
+# Installs with apt-get whatever is needed and is not there yet.
+# Usage: install-deps.sh                   everything: the build, the tests and the demo
+#        install-deps.sh --program         building and running the program alone
+#        install-deps.sh --program --xvfb  the same, with a virtual X server to show it on
 set -euo pipefail
 
-packages=(
+program=(
     cmake ninja-build g++ pkg-config
-    clang libclang-rt-14-dev
-    libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-translations-l10n libxkbcommon-dev libxxhash-dev
     fonts-liberation
-    xvfb openbox x11-utils xdotool imagemagick
+)
+desktop=(xvfb openbox x11-utils)
+tests=(
+    clang libclang-rt-14-dev
+    libgtest-dev libgmock-dev libbenchmark-dev
+    xdotool imagemagick
     g++-mingw-w64-x86-64-posix wine64
     poppler-utils cups printer-driver-cups-pdf
-    desktop-file-utils
+    desktop-file-utils dbus
 )
+
+packages=("${program[@]}")
+if [ "${1:-}" = "--program" ]; then
+    [ "${2:-}" = "--xvfb" ] && packages+=("${desktop[@]}")
+else
+    packages+=("${desktop[@]}" "${tests[@]}")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

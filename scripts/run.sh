@@ -4,8 +4,13 @@
 # made of generated savegames and archives and a stand-in for the game.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-"$root/scripts/install-deps.sh"
-build="$("$root/scripts/build.sh" | tail -n 1)"
+# Only what the program needs: the tests' packages and targets wait for scripts/test.sh.
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+    "$root/scripts/install-deps.sh" --program --xvfb
+else
+    "$root/scripts/install-deps.sh" --program
+fi
+build="$("$root/scripts/build.sh" --program | tail -n 1)"
 demo="$root/demo"
 "$build/scripts/demo/make_demo_folder" "$demo" >/dev/null
 cp "$build/src/mainwindow/keldrun-archive" "$demo/"

@@ -11,6 +11,7 @@
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
+#include "toolkit/qtext.h"
 
 #include <QAction>
 #include <QLabel>
@@ -91,7 +92,7 @@ class RandomRunTest : public WindowTest {
         for (const auto* folder : {"", "Archives/"}) {
             for (const auto& entry : std::filesystem::directory_iterator(game_->path() / folder)) {
                 if (entry.is_regular_file() && entry.path().filename() != core::kLockFileName) {
-                    files[folder + core::AnsiFromUtf8(entry.path().filename().string())] =
+                    files[folder + core::TextOfDiskName(entry.path().filename().string())] =
                         Contents(entry.path());
                 }
             }
@@ -99,7 +100,7 @@ class RandomRunTest : public WindowTest {
         return files;
     }
     void put(const std::string& name, const std::string& bytes) {
-        game_->write(core::Utf8FromAnsi(name), bytes);
+        game_->write(core::DiskNameOf(name).value(), bytes);
     }
 
     // --- What the user and the outside world do.
@@ -126,11 +127,13 @@ class RandomRunTest : public WindowTest {
         }
         const int what = pick(0, 2);
         if (what == 0 || archives.empty()) {
-            static const char* const kOdd[] = {"LISEZMOI", "notes.md", "Le pont.", "a.b c",
-                                               "court.007"};
+            // The last one comes from an old zip: its 0xE2 is no UTF-8.
+            static const std::string kOdd[] = {"LISEZMOI",  "notes.md",
+                                               "Le pont.",  "a.b c",
+                                               "court.007", core::TextOfDiskName("Ch\xE2teau.044")};
             const std::string name =
                 chance(60) ? core::MakeArchiveFileName(sceneName(), std::to_string(pick(0, 1500)))
-                           : kOdd[pick(0, 4)];
+                           : kOdd[pick(0, 5)];
             put(kArchives + name,
                 name == "court.007"
                     ? "court"
@@ -139,9 +142,10 @@ class RandomRunTest : public WindowTest {
             put(archives[static_cast<std::size_t>(pick(0, static_cast<int>(archives.size()) - 1))],
                 SavegameBytes("Change", 3, "chang\xE9"));
         } else {
-            std::filesystem::remove(game_->path() /
-                                    core::Utf8FromAnsi(archives[static_cast<std::size_t>(
-                                        pick(0, static_cast<int>(archives.size()) - 1))]));
+            std::filesystem::remove(
+                game_->path() / core::DiskNameOf(archives[static_cast<std::size_t>(pick(
+                                                     0, static_cast<int>(archives.size()) - 1))])
+                                    .value());
         }
         archivesStale_ = true;
     }
@@ -227,14 +231,15 @@ class RandomRunTest : public WindowTest {
 
     // Empty when the step changed only what it was allowed to. A renumbering may move an
     // archive's bytes to another name of the same scene, with the name's number in its header
-    // (a chain of renames can hand one name from file to file).
+    // (a chain of renames can hand one name from file to file); any other file keeps its name.
     static QString Compare(const Snapshot& before, const Snapshot& after, const Allowed& allowed) {
         const auto renumbered = [&](const std::string& from, const std::string& fromBytes,
                                     const std::string& to, const std::string& toBytes) {
             const auto number = NumberOf(to);
             return allowed.renumbering && from.starts_with(kArchives) &&
-                   to.starts_with(kArchives) && number && StemOf(from) == StemOf(to) &&
-                   Renumbered(fromBytes, *number) == toBytes;
+                   core::IsArchiveFileName(from.substr(kArchives.size())) &&
+                   fromBytes.size() >= 77 && to.starts_with(kArchives) && number &&
+                   StemOf(from) == StemOf(to) && Renumbered(fromBytes, *number) == toBytes;
         };
         for (const auto& [path, bytes] : after) {
             if (core::IsCopierTemporary(path.substr(path.rfind('/') + 1))) {
@@ -249,7 +254,7 @@ class RandomRunTest : public WindowTest {
                     return renumbered(was.first, was.second, path, bytes);
                 });
             if (!explained) {
-                return QString::fromLatin1(("changé sans qu'on le demande : " + path).c_str());
+                return u"changé sans qu'on le demande : "_s + toolkit::ToQ(path);
             }
         }
         for (const auto& [path, bytes] : before) {
@@ -261,7 +266,7 @@ class RandomRunTest : public WindowTest {
                                   return renumbered(path, bytes, is.first, is.second);
                               });
             if (!kept) {
-                return QString::fromLatin1(("perdu : " + path).c_str());
+                return u"perdu : "_s + toolkit::ToQ(path);
             }
         }
         return {};

@@ -5,6 +5,7 @@
 #include "toolkit/screen.h"
 
 #include <QFile>
+#include <QShortcut>
 #include <QTextEdit>
 
 namespace keldrun {
@@ -26,6 +27,10 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     RichEdit1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     RichEdit1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setCentralWidget(RichEdit1);
+    // Escape closes it, as it closes the dialogs; the text has no use for the key.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &QWidget::close);
 }
 
 void TForm2::showEvent(QShowEvent* event) {

@@ -50,6 +50,12 @@ private Q_SLOTS:
         QVERIFY(!help.isVisible());
         help.show();
         QVERIFY(help.RichEdit1->toPlainText().startsWith(u"note "_s));
+
+        // Escape closes it, as it closes every other secondary window, even from its text.
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+        help.RichEdit1->setFocus();
+        QTest::keyClick(help.RichEdit1, Qt::Key_Escape);
+        QTRY_VERIFY(!help.isVisible());
     }
 
     // A screen reader meets each window as a window named by its caption.

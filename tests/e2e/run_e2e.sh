@@ -445,5 +445,90 @@ else
     [ ! -e "$lock" ] || fail "le verrou reste après la fin du programme"
 fi
 
-[ "$failures" -eq 0 ] && echo "e2e: 8 scénarios réussis; captures dans $artefacts"
+# 9. One game at a time: clicks, a key and the close key while the game runs are thrown away,
+# and so are clicks still on their way to the program when the game ends. The stand-in notes
+# each of its starts and ends. Its first start plays until told to end. Its second holds the
+# program still, as a busy machine would, clicks "Executer KELDRUN" twice, and ends; the program
+# goes on only once the game has ended, with the clicks waiting for it. Later starts end at once.
+one_game_at_a_time() {
+    local folder="$work/une-partie" wid pid code
+    "$generator" "$folder" >/dev/null
+    cp "$program" "$folder/keldrun-archive"
+    cat >"$folder/keldrun4.exe" <<'GAME'
+#!/bin/sh
+echo depart >>departs
+n=$(wc -l <departs)
+if [ "$n" -eq 1 ]; then
+    i=0
+    while [ ! -f fin ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+elif [ "$n" -eq 2 ]; then
+    program=$PPID
+    kill -STOP "$program"
+    xdotool mousemove --window "$(cat fenetre)" 90 299 click 1 sleep 0.3 click 1
+    sleep 0.2
+    (sleep 0.3; kill -CONT "$program") &
+fi
+echo fin >>arrets
+GAME
+    lines() { [ -f "$folder/$1" ] && wc -l <"$folder/$1" || echo 0; }
+    starts() { lines departs; }
+    ended() { [ "$(lines arrets)" -eq "$(starts)" ]; }
+    # Once the game has ended and the about box has come and gone, every earlier click has
+    # been handled. A click on the menu while the program still waits for the game is dropped
+    # as it should be: it is made again.
+    settle() {
+        wait_until 30 ended || fail "le jeu ne s'arrête pas"
+        local box=""
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            xdotool windowactivate --sync "$wid" mousemove --window "$wid" 231 8 click 1
+            box="$(wait_window '^A propos$' 2)"
+            [ -n "$box" ] && break
+        done
+        if [ -z "$box" ]; then
+            fail "pas de fenêtre « A propos » après la partie"
+        else
+            xdotool windowactivate --sync "$box" key --clearmodifiers Return
+            sleep 0.3
+        fi
+    }
+    "$folder/keldrun-archive" &
+    pid=$!
+    wid="$(wait_window '^KELDRUN ARCHIVE')"
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne s'ouvre pas pour une partie à la fois"
+        kill "$pid" 2>/dev/null
+        return
+    fi
+    echo "$wid" >"$folder/fenetre"
+    sleep 0.5
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 90 299 click 1
+    if ! wait_until 10 test "$(starts)" -ge 1; then
+        fail "le jeu ne démarre pas"
+    else
+        xdotool mousemove --window "$wid" 90 299 click --repeat 2 --delay 300 1
+        xdotool key space
+        xdotool key --clearmodifiers alt+F4
+        sleep 0.5
+        import -window root "$artefacts/partie-en-cours.png"
+        touch "$folder/fin"
+        settle
+        xdotool search --onlyvisible --name '^KELDRUN ARCHIVE' >/dev/null 2>&1 ||
+            fail "la fenêtre principale s'est fermée sur Alt+F4 pendant la partie"
+        [ "$(starts)" -eq 1 ] || fail "$(starts) départs du jeu au lieu de 1 après des clics pendant la partie"
+
+        xdotool mousemove --window "$wid" 90 299 click 1
+        wait_until 10 test "$(starts)" -ge 2 || fail "le jeu ne démarre pas une seconde fois"
+        settle
+        [ "$(starts)" -eq 2 ] ||
+            fail "$(starts) départs du jeu au lieu de 2 après des clics juste avant sa fin"
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "$pid" alt+F4 "$wid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après une partie à la fois"
+}
+one_game_at_a_time
+
+[ "$failures" -eq 0 ] && echo "e2e: 9 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

@@ -6,15 +6,13 @@
 #include "toolkit/fonts.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
+#include "toolkit/translation.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 #include "windows/tform4.h"
 
 #include <QApplication>
 #include <QIcon>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QTranslator>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
@@ -26,11 +24,7 @@ int main(int argc, char* argv[]) {
     // a window's own font is given (an editor's empty page), so no second font is loaded.
     QApplication::setFont(toolkit::DesktopFont(11));
     toolkit::SetApplicationTitle(QString::fromUtf16(keldrun::ProgramTitle));
-    QTranslator qtFrench;
-    if (qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                      QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(&qtFrench);
-    }
+    toolkit::UseFrenchForQtDialogs();
     toolkit::InstallCoreHooks();
 
     keldrun::TForm1 form1(core::ExecutablePath());

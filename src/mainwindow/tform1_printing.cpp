@@ -29,6 +29,7 @@ std::string ArchiveLine(const TForm1::ArchiveItem& item) {
 } // namespace
 
 void TForm1::Imprimer1Click() {
+    PrintDialog1.setDocumentName(u"Liste des archives"_s);
     if (ListBox1.empty() || !PrintDialog1.execute()) {
         return;
     }

@@ -15,8 +15,9 @@ void Yield();
 void YieldWhenDue(std::chrono::microseconds interval);
 inline constexpr std::chrono::microseconds kCopyYieldInterval{1000};
 // Starts the executable `name` of `folder` there and waits for its end, without a time limit.
-// Meanwhile the windows keep repainting but take no input: what the user types or clicks is
-// handled once the program has ended. 0, or the error that kept it from starting.
+// Meanwhile the windows keep repainting but take no input: what the user types or clicks, a
+// menu shortcut or the close box, is thrown away, never handled once the program has ended.
+// 0, or the error that kept it from starting.
 int RunAndWait(const std::string& folder, const std::string& name);
 // Blocks the event thread for `milliseconds`.
 void Pause(int milliseconds);

@@ -27,12 +27,20 @@ PrintDialog::~PrintDialog() = default;
 bool PrintDialog::execute() {
     if (!printer_) {
         printer_ = std::make_unique<QPrinter>();
+        printer_->setDocName(documentName_);
     }
     if (Responder()) {
         return Responder()(*printer_);
     }
     QPrintDialog dialog(printer_.get());
-    dialog.setOptions(QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection);
+    QAbstractPrintDialog::PrintDialogOptions options =
+        QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection;
+#ifndef Q_OS_WIN
+    // A machine without a printer can still keep the list: Qt's PDF file is offered among the
+    // printers, and chosen when there is none. Windows has a PDF printer of its own.
+    options |= QAbstractPrintDialog::PrintToFile;
+#endif
+    dialog.setOptions(options);
     return dialog.exec() == QDialog::Accepted;
 }
 

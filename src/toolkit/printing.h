@@ -3,6 +3,7 @@
 // The print dialog and a text print stream over the printer it chose.
 #include <QFont>
 #include <QPainter>
+#include <QString>
 
 #include <functional>
 #include <memory>
@@ -24,14 +25,19 @@ public:
     PrintDialog();
     ~PrintDialog();
 
-    // Shows the dialog with only the page-range and selection choices; true when the user
-    // confirmed it. The range chosen is not used by the program.
+    // The name of the print job, and of the PDF file the dialog proposes; before the first
+    // execute().
+    void setDocumentName(const QString& name) { documentName_ = name; }
+    // Shows the dialog with the page-range and selection choices, and outside Windows the PDF
+    // file among the printers; true when the user confirmed it. The range chosen is not used
+    // by the program.
     bool execute();
     // The printer chosen; only once execute() has run.
     QPrinter& printer() { return *printer_; }
     bool hasPrinter() const { return printer_ != nullptr; }
 
 private:
+    QString documentName_;
     std::unique_ptr<QPrinter> printer_;
 };
 

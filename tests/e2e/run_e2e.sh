@@ -445,5 +445,164 @@ else
     [ ! -e "$lock" ] || fail "le verrou reste après la fin du programme"
 fi
 
-[ "$failures" -eq 0 ] && echo "e2e: 8 scénarios réussis; captures dans $artefacts"
+# 9. One game at a time: clicks, a key and the close key while the game runs are thrown away,
+# and so are clicks still on their way to the program when the game ends. The stand-in notes
+# each of its starts and ends. Its first start plays until told to end. Its second holds the
+# program still, as a busy machine would, clicks "Executer KELDRUN" twice, and ends; the program
+# goes on only once the game has ended, with the clicks waiting for it. Later starts end at once.
+one_game_at_a_time() {
+    local folder="$work/une-partie" wid pid code
+    "$generator" "$folder" >/dev/null
+    cp "$program" "$folder/keldrun-archive"
+    cat >"$folder/keldrun4.exe" <<'GAME'
+#!/bin/sh
+echo depart >>departs
+n=$(wc -l <departs)
+if [ "$n" -eq 1 ]; then
+    i=0
+    while [ ! -f fin ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i + 1)); done
+elif [ "$n" -eq 2 ]; then
+    program=$PPID
+    kill -STOP "$program"
+    xdotool mousemove --window "$(cat fenetre)" 90 299 click 1 sleep 0.3 click 1
+    sleep 0.2
+    (sleep 0.3; kill -CONT "$program") &
+fi
+echo fin >>arrets
+GAME
+    lines() { [ -f "$folder/$1" ] && wc -l <"$folder/$1" || echo 0; }
+    starts() { lines departs; }
+    ended() { [ "$(lines arrets)" -eq "$(starts)" ]; }
+    # Once the game has ended and the about box has come and gone, every earlier click has
+    # been handled. A click on the menu while the program still waits for the game is dropped
+    # as it should be: it is made again.
+    settle() {
+        wait_until 30 ended || fail "le jeu ne s'arrête pas"
+        local box=""
+        for _ in 1 2 3 4 5 6 7 8 9 10; do
+            xdotool windowactivate --sync "$wid" mousemove --window "$wid" 231 8 click 1
+            box="$(wait_window '^A propos$' 2)"
+            [ -n "$box" ] && break
+        done
+        if [ -z "$box" ]; then
+            fail "pas de fenêtre « A propos » après la partie"
+        else
+            xdotool windowactivate --sync "$box" key --clearmodifiers Return
+            sleep 0.3
+        fi
+    }
+    "$folder/keldrun-archive" &
+    pid=$!
+    wid="$(wait_window '^KELDRUN ARCHIVE')"
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne s'ouvre pas pour une partie à la fois"
+        kill "$pid" 2>/dev/null
+        return
+    fi
+    echo "$wid" >"$folder/fenetre"
+    sleep 0.5
+    xdotool windowactivate --sync "$wid"
+    xdotool mousemove --window "$wid" 90 299 click 1
+    if ! wait_until 10 test "$(starts)" -ge 1; then
+        fail "le jeu ne démarre pas"
+    else
+        xdotool mousemove --window "$wid" 90 299 click --repeat 2 --delay 300 1
+        xdotool key space
+        xdotool key --clearmodifiers alt+F4
+        sleep 0.5
+        import -window root "$artefacts/partie-en-cours.png"
+        touch "$folder/fin"
+        settle
+        xdotool search --onlyvisible --name '^KELDRUN ARCHIVE' >/dev/null 2>&1 ||
+            fail "la fenêtre principale s'est fermée sur Alt+F4 pendant la partie"
+        [ "$(starts)" -eq 1 ] || fail "$(starts) départs du jeu au lieu de 1 après des clics pendant la partie"
+
+        xdotool mousemove --window "$wid" 90 299 click 1
+        wait_until 10 test "$(starts)" -ge 2 || fail "le jeu ne démarre pas une seconde fois"
+        settle
+        [ "$(starts)" -eq 2 ] ||
+            fail "$(starts) départs du jeu au lieu de 2 après des clics juste avant sa fin"
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "$pid" alt+F4 "$wid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après une partie à la fois"
+}
+one_game_at_a_time
+
+# 10. No print server at all: the print dialog offers the PDF file, chosen and named from the
+# keyboard, and the list is read back from it in its columns.
+print_without_printer() {
+    local folder="$work/sans-imprimante" wid pid code
+    local pdf="$work/pdf/liste des archives.pdf"
+    mkdir -p "$work/pdf"
+    "$generator" "$folder" >/dev/null
+    cp "$program" "$folder/keldrun-archive"
+    CUPS_SERVER="$work/aucun-serveur.sock" "$folder/keldrun-archive" &
+    pid=$!
+    wid="$(wait_window '^KELDRUN ARCHIVE')"
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne s'ouvre pas sans serveur d'impression"
+        kill "$pid" 2>/dev/null
+        return
+    fi
+    sleep 0.5
+    xdotool windowactivate --sync "$wid"
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$wid" 16 8 click 1 sleep 1 mousemove --window "$wid" 50 31 \
+            click 1
+        [ -n "$(wait_window '^Imprimer$' 15)" ] && break
+        xdotool key Escape
+    done
+    local dialog
+    dialog="$(wait_window '^Imprimer$' 30)"
+    if [ -z "$dialog" ]; then
+        fail "pas de dialogue d'impression sans serveur d'impression"
+    else
+        # The printer list (Alt+N), its last entry: the PDF file; the file name (Alt+F).
+        xdotool windowactivate --sync "$dialog" key --clearmodifiers --delay 200 alt+n End alt+f ctrl+a
+        xdotool type --delay 30 "$pdf"
+        sleep 0.5
+        import -window root "$artefacts/impression-pdf.png"
+        xdotool key Return
+        printed() { pdftotext -layout "$pdf" - 2>/dev/null | grep -q 'St. Jean'; }
+        if ! wait_until 20 printed; then
+            fail "la liste n'a pas été imprimée dans $pdf"
+        else
+            local text
+            text="$(pdftotext -layout -fixed 5.4 "$pdf" - 2>/dev/null)"
+            echo "$text" >"$artefacts/liste-pdf.txt"
+            column_of() { # TEXT LINE: the character position of TEXT in LINE, or -1
+                local before="${2%%"$1"*}"
+                [ "$before" = "$2" ] && echo -1 || echo "${#before}"
+            }
+            local LC_ALL=C.UTF-8 heading left line
+            heading="$(grep -m 1 'Numéro' <<<"$text")"
+            left="$(column_of Numéro "$heading")"
+            [ "$(column_of 'Dèscription de scène' "$heading")" -eq $((left + 9)) ] &&
+                [ "$(column_of 'Nom de fichier' "$heading")" -eq $((left + 57)) ] ||
+                fail "en-tête des colonnes du PDF : « $heading »"
+            grep -qF "KELDRUN ARCHIVE 3.0" <<<"$text" || fail "le titre manque dans le PDF"
+            grep -qF "Liste des archives contenues dans le répertoire  $folder/Archives/" \
+                <<<"$text" || fail "la ligne du répertoire manque dans le PDF"
+            for entry in "001|Le village" "010|La crypte des rois" \
+                "044|Chateau de la resistance" "200|St. Jean des marais"; do
+                local number="${entry%%|*}" description="${entry#*|}"
+                line="$(grep -m 1 -F " $description " <<<"$text")"
+                [ "$(column_of "$number" "$line")" -eq $((left + 1)) ] &&
+                    [ "$(column_of "$description" "$line")" -eq $((left + 8)) ] &&
+                    [ "$(column_of "--->" "$line")" -eq $((left + 49)) ] &&
+                    [ "$(column_of "$description.$number" "$line")" -eq $((left + 56)) ] ||
+                    fail "ligne de $description dans le PDF : « $line »"
+            done
+        fi
+    fi
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+    wait_exit "$pid" alt+F4 "$wid"
+    code=$?
+    [ "$code" -eq 0 ] || fail "fin du programme avec le code $code après l'impression en PDF"
+}
+print_without_printer
+
+[ "$failures" -eq 0 ] && echo "e2e: 10 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

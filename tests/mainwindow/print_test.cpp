@@ -1,11 +1,21 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "disk_contents.h"
 #include "program_windows.h"
+#include "toolkit/translation.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QLineEdit>
 #include <QPageSize>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTimer>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -39,6 +49,11 @@ class PrintTest : public WindowTest {
     }
 
 private Q_SLOTS:
+    // No print server: the machine has no printer, as most players' machines.
+    void initTestCase() {
+        qputenv("CUPS_SERVER", "/nonexistent/keldrun-no-print-server.sock");
+        QVERIFY(toolkit::UseFrenchForQtDialogs());
+    }
     void init() {
         startSession(toolkit::MessageResult::Ok);
         dialogs_ = 0;
@@ -130,6 +145,61 @@ private Q_SLOTS:
         QVERIFY(form().PrintDialog1.hasPrinter());
         QVERIFY(!std::filesystem::exists(pdf_));
         QVERIFY(messages_.isEmpty());
+    }
+
+    // Without a printer the real dialog still offers something: Qt's PDF file, named in French
+    // and already chosen. The list goes there whole, whatever page range is chosen.
+    void withoutAPrinterTheListGoesToAPdfFile() {
+        for (int i = 100; i < 250; ++i) {
+            archive("Sc\xC3\xA8ne " + std::to_string(i) + "." + std::to_string(i));
+        }
+        open();
+        QStringList offered;
+        QString chosen;
+        QAbstractPrintDialog::PrintDialogOptions options;
+        QTimer answer;
+        connect(&answer, &QTimer::timeout, this, [&] {
+            auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                return;
+            }
+            answer.stop();
+            options = dialog->options();
+            auto* printers = dialog->findChild<QComboBox*>(u"printers"_s);
+            auto* file = dialog->findChild<QLineEdit*>(u"filename"_s);
+            auto* range = dialog->findChild<QRadioButton*>(u"printRange"_s);
+            auto* from = dialog->findChild<QSpinBox*>(u"from"_s);
+            auto* to = dialog->findChild<QSpinBox*>(u"to"_s);
+            auto* buttons = dialog->findChild<QDialogButtonBox*>();
+            if (!printers || !file || !range || !from || !to || !buttons) {
+                dialog->reject();
+                return;
+            }
+            for (int i = 0; i < printers->count(); ++i) {
+                offered << printers->itemText(i);
+            }
+            chosen = printers->currentText();
+            file->setText(QString::fromStdString(pdf_.string()));
+            range->setChecked(true);
+            from->setValue(2);
+            to->setValue(2);
+            buttons->button(QDialogButtonBox::Ok)->click();
+        });
+        answer.start(20);
+        form().Imprimer1->trigger();
+        QCOMPARE(offered, QStringList{u"Imprimer dans un fichier (PDF)"_s});
+        QCOMPARE(chosen, offered.value(0));
+        QCOMPARE(options, QAbstractPrintDialog::PrintPageRange |
+                              QAbstractPrintDialog::PrintSelection |
+                              QAbstractPrintDialog::PrintToFile);
+        QVERIFY(messages_.isEmpty());
+        // The job's name; on a desktop, also the name of the PDF file the dialog proposes.
+        QCOMPARE(form().PrintDialog1.printer().docName(), u"Liste des archives"_s);
+        const QStringList lines = printedLines();
+        const QString text = lines.join(u'\n');
+        QVERIFY(text.count(u'\f') >= 2);
+        QVERIFY(text.contains(u"Liste des archives contenues dans le répertoire"_s));
+        QVERIFY(text.contains(u"Scène 100.100"_s) && text.contains(u"Scène 249.249"_s));
     }
 
     void anOutputFailureIsSaid() {

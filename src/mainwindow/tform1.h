@@ -165,6 +165,11 @@ private:
     void alignPanels();
     // Takes the lock of the archive folder; false when another program holds it.
     bool lockArchiveFolder();
+    // The lists follow the disk: both folders are watched (tform1_watch.cpp).
+    class FolderWatch;
+    void watchFolders();
+    // What the savegame table is now built from, for the watch to tell a change from it.
+    void noteSavegamesListed();
 
     bool created_ = false;
     bool shownOnce_ = false;
@@ -176,6 +181,7 @@ private:
     std::unique_ptr<QLockFile> lock_;
     // The sort keys of the last archive list rebuild, whose storage the next one uses again.
     std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> archiveKeys_;
+    FolderWatch* watch_ = nullptr; // a child of the window
 };
 
 } // namespace keldrun

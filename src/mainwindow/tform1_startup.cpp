@@ -98,6 +98,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     Program.SelectedArchiveCount = 0;
     ShowFreeSpace();
     showUndo();
+    watchFolders();
 }
 
 bool TForm1::lockArchiveFolder() {
@@ -151,6 +152,7 @@ void TForm1::FormActivate() {
 }
 
 void TForm1::FileListBox1Change() {
+    noteSavegamesListed();
     RefreshSaveTable();
 }
 

@@ -26,7 +26,20 @@ void DirectoryListing::setMask(std::string mask) {
 }
 
 void DirectoryListing::reread() {
-    items_.clear();
+    items_.clear(); // its storage serves the new list
+    read(items_);
+    if (onChange_) {
+        onChange_();
+    }
+}
+
+std::vector<std::string> DirectoryListing::readNow() const {
+    std::vector<std::string> items;
+    read(items);
+    return items;
+}
+
+void DirectoryListing::read(std::vector<std::string>& items) const {
     auto listing = core::Fs().ListFiles(folder_);
     if (listing.error != 0) {
         std::string shown = folder_;
@@ -38,16 +51,13 @@ void DirectoryListing::reread() {
     for (auto& name : listing.names) {
         // A copy under way or the lock is neither a savegame nor an archive.
         if (core::MatchesMask(name, mask_) && !core::IsProgramWorkFile(name)) {
-            items_.push_back(std::move(name));
+            items.push_back(std::move(name));
         }
     }
     if (sorted_) {
-        std::sort(items_.begin(), items_.end(), [](const std::string& a, const std::string& b) {
+        std::sort(items.begin(), items.end(), [](const std::string& a, const std::string& b) {
             return core::LessIgnoringAsciiCase(a, b);
         });
-    }
-    if (onChange_) {
-        onChange_();
     }
 }
 

@@ -19,12 +19,18 @@ public:
     void setSorted(bool sorted) { sorted_ = sorted; }
     // Throws core::FolderReadError when the folder cannot be read (the list is then empty).
     void reread();
+    // The names a re-read would give now, without keeping them or raising the notification;
+    // throws as a re-read does.
+    std::vector<std::string> readNow() const;
 
     const std::string& folder() const { return folder_; }
     const std::vector<std::string>& items() const { return items_; }
     void setChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
 private:
+    // Appends the names to `items`.
+    void read(std::vector<std::string>& items) const;
+
     std::string folder_;
     std::string mask_;
     std::vector<std::string> items_;

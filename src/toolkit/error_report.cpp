@@ -13,7 +13,23 @@ QString& Title() {
     static QString title;
     return title;
 }
+int& HandlersRunning() {
+    static int running = 0;
+    return running;
+}
 } // namespace
+
+bool HandlerRunning() {
+    return HandlersRunning() > 0;
+}
+
+HandlerScope::HandlerScope() {
+    ++HandlersRunning();
+}
+
+HandlerScope::~HandlerScope() {
+    --HandlersRunning();
+}
 
 void SetApplicationTitle(const QString& title) {
     Title() = title;

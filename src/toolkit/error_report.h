@@ -14,8 +14,22 @@ void SetApplicationTitle(const QString& title);
 
 void ReportError(const std::exception& error);
 
+// True while a handler runs through RunGuarded: an event handled now is handled in the middle
+// of it (in a message box, a copy's yield, the wait for the game).
+bool HandlerRunning();
+
+// Counts a handler as running for as long as it lives.
+class HandlerScope {
+public:
+    HandlerScope();
+    ~HandlerScope();
+    HandlerScope(const HandlerScope&) = delete;
+    HandlerScope& operator=(const HandlerScope&) = delete;
+};
+
 // Runs a handler so that no exception crosses the event loop.
 template <typename Handler> void RunGuarded(Handler&& handler) {
+    const HandlerScope running;
     try {
         std::forward<Handler>(handler)();
     } catch (const std::exception& error) {

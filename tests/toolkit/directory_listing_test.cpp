@@ -33,7 +33,14 @@ private Q_SLOTS:
         const std::vector<std::string> expected = {"Autre.14", "b.0", "SAVEGAME.10", "savegame.3"};
         QCOMPARE(listing.items(), expected);
 
+        // A look at the folder as it now is keeps the list and raises no notification.
         dir.write("savegame.4");
+        const std::vector<std::string> now = {"Autre.14", "b.0", "SAVEGAME.10", "savegame.3",
+                                              "savegame.4"};
+        QCOMPARE(listing.readNow(), now);
+        QCOMPARE(listing.items(), expected);
+        QCOMPARE(notifications, 1);
+
         listing.reread();
         QCOMPARE(notifications, 2);
         QCOMPARE(listing.items().size(), std::size_t{5});

@@ -101,6 +101,7 @@ void TForm1::renumberByHand(core::UndoRecording& recording) {
         archives.push_back(IsRenumberable(fileName));
     }
     reindex_->ArchiveRows = archives;
+    reindex_->RowFiles = files;
     if (reindex_->exec() != QDialog::Accepted) {
         return;
     }

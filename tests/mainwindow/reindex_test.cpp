@@ -11,9 +11,13 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 using namespace keldrun;
@@ -59,6 +63,14 @@ class ReindexTest : public WindowTest {
         open();
         form().StringGrid1->setCurrentRow(2);
     }
+    // The archive folder's files and their bytes.
+    std::map<std::string, std::string> archived() const {
+        std::map<std::string, std::string> files;
+        for (const auto& name : NamesIn(archives())) {
+            files[name] = Contents(archives() / name);
+        }
+        return files;
+    }
     QStringList listed() {
         QStringList entries;
         for (int row = 1; row < form().StringGrid2->rowCount(); ++row) {
@@ -82,6 +94,23 @@ class ReindexTest : public WindowTest {
             // A failed check leaves Valider disabled: cancel rather than wait for ever.
             (valider && window.BtValider->isEnabled() ? window.BtValider : window.BitBtn2)->click();
         });
+    }
+    // Once the reindex window is active, runs `steps` in it; a window left open is then
+    // cancelled, so that a failed step does not hang the test.
+    void inWindow(std::function<void(TForm4&)> steps) {
+        QTimer::singleShot(0, this, [this, steps] {
+            TForm4& window = program_->form4;
+            const auto close = qScopeGuard([&] {
+                if (window.isVisible()) {
+                    window.reject();
+                }
+            });
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            steps(window);
+        });
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
     // The closing refresh ran: row 1 of the savegame table current and on top.
     bool refreshed() {
@@ -298,6 +327,60 @@ private Q_SLOTS:
                                         QString::fromStdString(Program.ArchiveFolder) + u"B.010"_s);
         QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "C.017"}));
         QCOMPARE(listed(), (QStringList{u"001 A"_s, u"017 C"_s}));
+    }
+
+    // After a good check and Annuler, the next opening keeps Valider, the default button, only
+    // for the very rows that were checked: Return applies nothing else.
+    void aReopenedWindowKeepsValiderOnlyForTheRowsItChecked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the same rows") << u"none"_s << true;
+        QTest::newRow("an archive added") << u"added"_s << false;
+        QTest::newRow("an archive renamed") << u"renamed"_s << false;
+        QTest::newRow("another index checked") << u"index"_s << false;
+    }
+    void aReopenedWindowKeepsValiderOnlyForTheRowsItChecked() {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        archive("A", 4);
+        archive("B", 10);
+        openWithSavegames();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        inWindow([&](TForm4& window) {
+            Click(window.StringGrid2, window.StringGrid2->cellRect(0, 1).center());
+            if (change == u"index"_s) {
+                QTest::keyClicks(window.StringGrid2, u"5"_s);
+                press(Qt::Key_Return);
+                QTRY_COMPARE(window.StringGrid2->cell(0, 1), "5");
+            }
+            press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), window.BtVerifier);
+            press(Qt::Key_Space);
+            QVERIFY(window.BtValider->isEnabled());
+            press(Qt::Key_Escape);
+        });
+        form().BtIndexer->click();
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010"}));
+
+        if (change == u"added"_s) {
+            archive("C", 17);
+        } else if (change == u"renamed"_s) {
+            std::filesystem::rename(archives() / "B.010", archives() / "Bis.010");
+        }
+        form().FileListBox2.reread();
+        const auto before = archived();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        std::optional<bool> enabled;
+        bool applied = false;
+        inWindow([&](TForm4& window) {
+            enabled = window.BtValider->isEnabled();
+            press(Qt::Key_Return);
+            applied = !window.isVisible();
+        });
+        form().BtIndexer->click();
+        QCOMPARE(enabled, std::optional(kept));
+        QCOMPARE(applied, kept);
+        QCOMPARE(archived(), before);
     }
 
     void aNumberOutOfRangeStillShowsTheFolder_data() {

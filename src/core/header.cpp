@@ -4,9 +4,11 @@
 #include "fs.h"
 #include "hooks.h"
 #include "names.h"
+#include "text.h"
 
 #include <algorithm>
 #include <array>
+#include <unordered_set>
 
 namespace core {
 namespace {
@@ -217,6 +219,49 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
         return {};
     }
     return numberText;
+}
+
+std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
+                                                  const std::vector<ArchiveRenumbering>& run) {
+    FileSystem& fs = Fs();
+    const auto folded = [](std::string name) {
+        std::transform(name.begin(), name.end(), name.begin(), FoldAsciiCase);
+        return name;
+    };
+    // The names that the archives renamed before the current one gave up (exactly as on the
+    // disk) and took (in any A-Z case).
+    std::unordered_set<std::string> givenUp;
+    std::unordered_set<std::string> taken;
+    std::vector<RenumberingObstacle> obstacles;
+    for (const auto& archive : run) {
+        RenumberingObstacle obstacle;
+        obstacle.fileName = archive.fileName;
+        obstacle.newName = WithExtension(archive.fileName, SaveNumberText(archive.saveNumber));
+        FileHandle file = kNoFile;
+        obstacle.openError = fs.Open(folder + archive.fileName, OpenMode::ReadWrite, file);
+        if (obstacle.openError == 0) {
+            fs.Close(file);
+        }
+        if (obstacle.newName != archive.fileName) {
+            if (taken.count(folded(obstacle.newName)) != 0) {
+                obstacle.takenBy = obstacle.newName;
+            }
+            for (const auto& variant : fs.CaseVariants(folder + obstacle.newName)) {
+                const std::string name(FileNamePart(variant));
+                if (obstacle.takenBy.empty() && givenUp.count(name) == 0) {
+                    obstacle.takenBy = name;
+                }
+            }
+            // The run goes on as if this archive got its new number: what stops it is said
+            // of it alone.
+            givenUp.insert(archive.fileName);
+            taken.insert(folded(obstacle.newName));
+        }
+        if (obstacle.openError != 0 || !obstacle.takenBy.empty()) {
+            obstacles.push_back(std::move(obstacle));
+        }
+    }
+    return obstacles;
 }
 
 bool LacksSaveHeader(const std::string& path) {

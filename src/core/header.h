@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace core {
 
@@ -30,6 +31,27 @@ void ReadSaveHeader(const std::string& path, std::string& description, std::stri
 // the new save number text, or empty text when the archive was left as it was; every failure
 // but a header that is too short is reported to the user.
 std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber);
+
+// An archive of a renumbering and the save number it is to get.
+struct ArchiveRenumbering {
+    std::string fileName;
+    std::uint16_t saveNumber = 0;
+};
+
+// Why an archive of a renumbering cannot get its new number: it does not open for reading and
+// writing, or another file holds its new name when its turn comes.
+struct RenumberingObstacle {
+    std::string fileName;
+    int openError = 0;
+    std::string newName;
+    std::string takenBy; // the name on the disk, in its own A-Z case; empty when free
+};
+
+// Checks, changing nothing, a renumbering of archives of `folder` (ending in the separator)
+// made in the order given. Each archive renamed before another's turn has given up its old name
+// and taken its new one by then. One obstacle per archive that cannot be renumbered.
+std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
+                                                  const std::vector<ArchiveRenumbering>& run);
 
 // The message of a savegame or archive that does not open: the error number, then the path.
 void ReportOpenFailure(int error, const std::string& path);

@@ -52,7 +52,9 @@ public:
     // its bytes. Stopped when the record could not be made (the file is left alone).
     enum class Deletion { Done, Failed, Stopped };
     Deletion Delete(UndoPlace place, const std::string& name);
-    // Before an archive's save number bytes are rewritten and it is renamed `newName`.
+    // Before an archive's save number bytes are rewritten and it is renamed `newName`. An
+    // archive that cannot be read is said and left alone, and later calls go on: only a record
+    // that cannot be written stops the command.
     bool BeforeRenumber(const std::string& name, const std::string& newName);
 
     // After the command: notes what every file it touched now holds, and the record takes the

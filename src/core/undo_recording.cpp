@@ -63,6 +63,14 @@ void ShowRefusal(const std::string& name) {
                 static_cast<MessageButtons>(MessageButton::Ok));
 }
 
+// An archive whose bytes cannot be kept is left as it is; the record goes on for the others.
+void ShowUnreadable(const std::string& name) {
+    ShowMessage(MessageKind::Error,
+                "Impossible de lire le fichier <" + name +
+                    "> pour pouvoir l'annuler !\n\rCe fichier n'est pas modifi\xE9.",
+                static_cast<MessageButtons>(MessageButton::Ok));
+}
+
 void ShowUnfinishedRecord() {
     ShowMessage(MessageKind::Error,
                 "Impossible de terminer l'enregistrement de l'annulation dans <" +
@@ -241,14 +249,14 @@ bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& n
     int openError = 0;
     const auto bytes = ReadSaveNumberBytes(path, openError);
     if (!bytes && openError != 0) {
-        // Vanished or locked: said as the renumbering itself says it, and the loop stops.
+        // Vanished or locked: said as the renumbering itself says it; the others go on.
         ReportOpenFailure(openError, path);
-        refused_ = true;
         return false;
     }
     UndoKept old{name, {}, {}, ModifiedOf(path)};
     if (!bytes || ContentOf(path, old.content) != 0) {
-        return Refuse(name);
+        ShowUnreadable(name);
+        return false;
     }
     if (!Begin(name)) {
         return false;

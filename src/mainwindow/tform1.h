@@ -144,14 +144,21 @@ private:
     void reportFailedFiles(const QString& heading, const std::vector<std::string>& names,
                            toolkit::MessageKind kind = toolkit::MessageKind::Error);
     void connectArchivePanel();
-    // The two ways of renumbering; each stops at the first archive left as it was.
+    // The two ways of renumbering: each numbers every archive row, then renumbers them.
     void renumberByHand(core::UndoRecording& recording);
     void renumberInListOrder(core::UndoRecording& recording);
     // The file of every archive row, in row order.
     std::vector<std::string> archiveFiles() const;
-    // Renumbers the archive of a row; false when it was left as it was.
-    bool renumberRow(core::UndoRecording& recording, int row, const std::string& fileName,
-                     std::int64_t number);
+    // An archive row and the save number it is to get.
+    struct RowNumber {
+        int row;
+        std::string fileName;
+        std::uint16_t saveNumber;
+    };
+    // Renumbers the rows in order, but none when one of them could not be: said in one box.
+    // An archive that fails on the way is said and left as it was; the run goes on.
+    void renumberRows(core::UndoRecording& recording, const std::vector<RowNumber>& rows);
+    void renumberRow(core::UndoRecording& recording, const RowNumber& row);
     void refreshAfterReindexing();
     // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
     void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,

@@ -8,10 +8,14 @@
 #include "core/names.h"
 #include "core/numbers.h"
 #include "core/undo.h"
+#include "error_causes.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
 #include "windows/tform4.h"
+
+#include <QStringList>
 
 #include <algorithm>
 
@@ -39,7 +43,7 @@ void TForm1::BtIndexerClick() {
         return;
     }
     // A number out of range, or an index too large to be a number, stops the renumbering
-    // before its archive is touched; the folders are shown as they now are all the same.
+    // before any archive is touched; the folders are shown as they now are all the same.
     core::UndoRecording recording(core::UndoCommand::Reindexing);
     try {
         if (way == toolkit::MessageResult::Yes) {
@@ -63,6 +67,22 @@ bool IsRenumberable(const std::string& fileName) {
            !core::LacksSaveHeader(Program.ArchiveFolder + fileName);
 }
 
+// An archive that cannot be renumbered, and why.
+QString LineOf(const core::RenumberingObstacle& obstacle) {
+    QStringList causes;
+    if (obstacle.openError != 0) {
+        causes.append(u"il ne s'ouvre pas en écriture (%1)"_s.arg(CauseOf(obstacle.openError)));
+    }
+    if (!obstacle.takenBy.empty()) {
+        QString cause = u"son nouveau nom %1 est déjà pris"_s.arg(toolkit::ToQ(obstacle.newName));
+        if (obstacle.takenBy != obstacle.newName) {
+            cause += u" par %1"_s.arg(toolkit::ToQ(obstacle.takenBy));
+        }
+        causes.append(cause);
+    }
+    return toolkit::ToQ(obstacle.fileName) + u" : "_s + causes.join(u", et "_s) + u'.';
+}
+
 } // namespace
 
 std::vector<std::string> TForm1::archiveFiles() const {
@@ -74,24 +94,46 @@ std::vector<std::string> TForm1::archiveFiles() const {
     return files;
 }
 
-bool TForm1::renumberRow(core::UndoRecording& recording, int row, const std::string& fileName,
-                         std::int64_t number) {
-    const std::uint16_t saveNumber = core::ToSaveNumber(number);
+void TForm1::renumberRow(core::UndoRecording& recording, const RowNumber& row) {
+    const std::string& fileName = row.fileName;
     if (!recording.BeforeRenumber(
-            fileName, core::WithExtension(fileName, core::SaveNumberText(saveNumber)))) {
-        return false;
+            fileName, core::WithExtension(fileName, core::SaveNumberText(row.saveNumber)))) {
+        return;
     }
-    const std::string text = core::RenumberArchive(Program.ArchiveFolder + fileName, saveNumber);
+    const std::string text =
+        core::RenumberArchive(Program.ArchiveFolder + fileName, row.saveNumber);
     if (text.empty()) {
-        return false;
+        return;
     }
-    StringGrid2->setCell(1, row, text + fileName);
+    StringGrid2->setCell(1, row.row, text + fileName);
     // The row's item takes the new name, so that a mark on it follows the archive.
-    const auto item = static_cast<std::size_t>(row - 1);
+    const auto item = static_cast<std::size_t>(row.row - 1);
     if (item < ListBox1.size() && ListBox1[item].fileName == fileName) {
         ListBox1[item].fileName = core::WithExtension(fileName, text);
     }
-    return true;
+}
+
+void TForm1::renumberRows(core::UndoRecording& recording, const std::vector<RowNumber>& rows) {
+    std::vector<core::ArchiveRenumbering> run;
+    run.reserve(rows.size());
+    for (const auto& row : rows) {
+        run.push_back({row.fileName, row.saveNumber});
+    }
+    // What can be seen before the first change stops the whole run: never half of it.
+    if (const auto obstacles = core::CheckRenumbering(Program.ArchiveFolder, run);
+        !obstacles.empty()) {
+        QString text = u"Aucune archive n'a été réindexée : ces archives ne peuvent pas prendre "
+                       u"leur nouveau numéro."_s;
+        for (const auto& obstacle : obstacles) {
+            text += u"\r\n"_s + LineOf(obstacle);
+        }
+        toolkit::ShowMessage(toolkit::MessageKind::Error, text,
+                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+        return;
+    }
+    for (const auto& row : rows) {
+        renumberRow(recording, row);
+    }
 }
 
 void TForm1::renumberByHand(core::UndoRecording& recording) {
@@ -101,38 +143,42 @@ void TForm1::renumberByHand(core::UndoRecording& recording) {
         archives.push_back(IsRenumberable(fileName));
     }
     reindex_->ArchiveRows = archives;
+    reindex_->RowFiles = files;
     if (reindex_->exec() != QDialog::Accepted) {
         return;
     }
     Program.ArchiveCount = static_cast<int>(std::min(ListBox1.size(), files.size()));
     const auto& grid = *reindex_->StringGrid2;
+    // Every number is known, and in range, before the first archive changes.
+    std::vector<RowNumber> rows;
     std::int32_t index = 0;
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
         const auto item = static_cast<std::size_t>(row - 1);
-        const std::string& fileName = files[item];
         if (!archives[item]) {
             continue; // its index cell is not read
         }
         if (const std::string& text = grid.cell(0, row); core::IsIndexText(text)) {
             index = core::ToInt32(text);
         }
-        if (!renumberRow(recording, row, fileName, index)) {
-            return;
-        }
-        index = static_cast<std::int32_t>(core::ToSaveNumber(index)) + 1;
+        const std::uint16_t saveNumber = core::ToSaveNumber(index);
+        rows.push_back({row, files[item], saveNumber});
+        index = static_cast<std::int32_t>(saveNumber) + 1;
     }
+    renumberRows(recording, rows);
 }
 
 void TForm1::renumberInListOrder(core::UndoRecording& recording) {
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
     const auto files = archiveFiles();
+    std::vector<RowNumber> rows;
     std::int64_t number = 0; // no number is spent on a file that is no archive
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
         const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
-        if (IsRenumberable(fileName) && !renumberRow(recording, row, fileName, ++number)) {
-            return;
+        if (IsRenumberable(fileName)) {
+            rows.push_back({row, fileName, core::ToSaveNumber(++number)});
         }
     }
+    renumberRows(recording, rows);
 }
 
 void TForm1::refreshAfterReindexing() {

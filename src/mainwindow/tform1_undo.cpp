@@ -3,6 +3,7 @@
 #include "tform1.h"
 
 #include "core/undo.h"
+#include "error_causes.h"
 #include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
@@ -10,7 +11,6 @@
 #include <QAction>
 
 #include <algorithm>
-#include <cerrno>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -32,27 +32,6 @@ QString UndoText(std::optional<core::UndoCommand> command) {
         return u"Annuler le réindexage"_s;
     }
     return u"Annuler"_s;
-}
-
-QString CauseOf(int error) {
-    switch (error) {
-    case ENOSPC:
-        return u"disque plein"_s;
-    case EACCES:
-    case EPERM:
-    case EROFS:
-        return u"disque ou fichier protégé contre l'écriture"_s;
-    case EXDEV:
-        return u"autre disque"_s;
-    case ENOENT:
-        return u"fichier introuvable"_s;
-    case EEXIST:
-        return u"nom déjà pris"_s;
-    case EIO:
-        return u"erreur de lecture ou d'écriture du disque"_s;
-    default:
-        return u"erreur système %1"_s.arg(error);
-    }
 }
 
 // One line per file the undo did not put back: why, and where its old bytes are now.

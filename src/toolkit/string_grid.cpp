@@ -41,11 +41,17 @@ public:
         return {};
     }
 
+    // Only the cell editor sets data: the program sets cells through set().
     bool setData(const QModelIndex& index, const QVariant& value, int role) override {
         if (role != Qt::EditRole) {
             return false;
         }
-        set(index.column(), index.row() + 1, FromQ(value.toString()));
+        std::string text = FromQ(value.toString());
+        const bool changed = text != at(index.column(), index.row() + 1);
+        set(index.column(), index.row() + 1, std::move(text));
+        if (changed && edited) {
+            edited(index.column(), index.row() + 1);
+        }
         return true;
     }
 
@@ -121,6 +127,7 @@ public:
 
     bool editable = false;
     bool fixedFirstColumn = false;
+    std::function<void(int, int)> edited; // column and grid row of a cell the user changed
 
 private:
     int columns_;
@@ -173,6 +180,15 @@ public:
         editor->installEventFilter(grid_); // typed characters pass the key hook there too
         if (auto* line = qobject_cast<QLineEdit*>(editor)) {
             line->setValidator(new InsertionFilter(grid_, line));
+            // Said as soon as typed: Return may act on the window before the editor commits.
+            QObject::connect(
+                line, &QLineEdit::textEdited, grid_,
+                [grid = grid_, cell = QPersistentModelIndex(index)](const QString& text) {
+                    const int row = cell.row() + 1;
+                    if (cell.isValid() && FromQ(text) != grid->cell(cell.column(), row)) {
+                        Q_EMIT grid->cellTextEdited(cell.column(), row);
+                    }
+                });
         }
         return editor;
     }
@@ -225,6 +241,7 @@ private:
 StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     : QTableView(parent), model_(new GridModel(columns, rows, this)) {
     setModel(model_);
+    model_->edited = [this](int column, int row) { Q_EMIT cellTextEdited(column, row); };
     setHorizontalHeader(new GridHeader(this));
     horizontalHeader()->setModel(model_);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);

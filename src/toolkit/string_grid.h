@@ -73,6 +73,9 @@ Q_SIGNALS:
     // The grid's click notification: the user clicked a cell, or the current cell moved, by
     // mouse or keyboard. Once per click or move.
     void clickNotified();
+    // The user changed the text of a cell: as the text of its open editor changes, and when the
+    // editor puts a text other than the cell's into it. Never for texts the program sets.
+    void cellTextEdited(int column, int row);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;

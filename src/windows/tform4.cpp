@@ -61,6 +61,8 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
         });
     connect(StringGrid2, &toolkit::StringGrid::clickNotified, this,
             toolkit::Guarded([this] { StringGrid2Click(); }));
+    connect(StringGrid2, &toolkit::StringGrid::cellTextEdited, this,
+            toolkit::Guarded([this] { StringGrid2SetEditText(); }));
     connect(BtValider, &QPushButton::clicked, this, &QDialog::accept);
     connect(BtVerifier, &QPushButton::clicked, this,
             toolkit::Guarded([this] { BtVerifierClick(); }));
@@ -71,6 +73,15 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
 void TForm4::FormCreate() {
     StringGrid2->setCell(0, 0, "Change");
     StringGrid2->setCell(1, 0, "       Num\xE9ro et titre");
+}
+
+void TForm4::showEvent(QShowEvent* event) {
+    // The rows are filled again for every opening: indexes nobody checked are never one
+    // keystroke from use.
+    if (checked_ && *checked_ != rows()) {
+        forgetCheck();
+    }
+    QDialog::showEvent(event);
 }
 
 void TForm4::done(int result) {
@@ -102,7 +113,25 @@ void TForm4::StringGrid2KeyPress(char& key) {
 }
 
 void TForm4::StringGrid2Click() {
+    forgetCheck();
+}
+
+void TForm4::StringGrid2SetEditText() {
+    forgetCheck();
+}
+
+void TForm4::forgetCheck() {
+    checked_.reset();
     BtValider->setEnabled(false);
+}
+
+TForm4::Rows TForm4::rows() const {
+    Rows now{RowFiles, ArchiveRows, {}};
+    for (int row = 1; row < StringGrid2->rowCount(); ++row) {
+        now.cells.push_back(StringGrid2->cell(0, row));
+        now.cells.push_back(StringGrid2->cell(1, row));
+    }
+    return now;
 }
 
 void TForm4::StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
@@ -114,7 +143,12 @@ void TForm4::StringGrid2DrawCell(int column, int row, const QRect& rect, bool se
 }
 
 void TForm4::BtVerifierClick() {
-    BtValider->setEnabled(CheckIndexes());
+    if (CheckIndexes()) {
+        checked_ = rows();
+        BtValider->setEnabled(true);
+    } else {
+        forgetCheck();
+    }
 }
 
 bool TForm4::CheckIndexes() {

@@ -4,6 +4,8 @@
 #include <QDialog>
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -27,6 +29,7 @@ public:
     void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
     void StringGrid2KeyPress(char& key);
     void StringGrid2Click();
+    void StringGrid2SetEditText();
     void StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
                              QPainter& painter);
     void BtVerifierClick();
@@ -46,11 +49,30 @@ public:
     // end counts as an archive.
     std::vector<bool> ArchiveRows;
 
+    // The file each data row stands for, set with ArchiveRows.
+    std::vector<std::string> RowFiles;
+
     // The value of each data row at the last check; emptied when the window closes.
     std::vector<std::int32_t> IndexValues;
 
 protected:
+    void showEvent(QShowEvent* event) override;
     void done(int result) override;
+
+private:
+    // The rows as they are now: their files, and the texts of their cells.
+    struct Rows {
+        std::vector<std::string> files;
+        std::vector<bool> archives;
+        std::vector<std::string> cells; // index and entry of each data row in turn
+        bool operator==(const Rows&) const = default;
+    };
+    Rows rows() const;
+    // Valider waits for another check.
+    void forgetCheck();
+
+    // The rows that the last good check passed, while Valider stands for them.
+    std::optional<Rows> checked_;
 };
 
 } // namespace keldrun

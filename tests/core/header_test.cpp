@@ -206,3 +206,84 @@ TEST_F(HeaderTest, AFailedOrShortWriteChangesNothing) {
         EXPECT_EQ(opened, closed);
     }
 }
+
+// The check before a renumbering follows the run in its order: a name that an archive renamed
+// earlier gives up is free for a later one, one that a later archive still holds is not.
+TEST_F(HeaderTest, TheCheckOfARenumberingFollowsItsOrder) {
+    struct Case {
+        const char* label;
+        std::vector<std::string> others; // files beside the archives; a trailing '/': a folder
+        std::vector<ArchiveRenumbering> run;
+        std::vector<std::pair<std::string, std::string>> obstacles; // archive, taken by
+    };
+    const Case cases[] = {
+        {"all free", {}, {{"A.004", 1}, {"B.010", 2}}, {}},
+        {"own name kept", {}, {{"A.004", 4}}, {}},
+        {"freed earlier in the run", {}, {{"A.002", 3}, {"A.001", 2}}, {}},
+        {"held by an archive renamed later",
+         {},
+         {{"A.001", 2}, {"A.002", 3}},
+         {{"A.001", "A.002"}}},
+        {"a swap", {}, {{"A.001", 2}, {"A.002", 1}}, {{"A.001", "A.002"}}},
+        {"a case twin outside the run", {"a.001"}, {{"A.004", 1}}, {{"A.004", "a.001"}}},
+        {"a folder", {"A.001/"}, {{"A.004", 1}}, {{"A.004", "A.001"}}},
+        {"taken earlier in the run in another case",
+         {},
+         {{"A.004", 1}, {"a.007", 1}},
+         {{"a.007", "a.001"}}},
+        {"a twin of an archive renamed earlier still holds the name",
+         {"a.002"},
+         {{"A.002", 3}, {"A.001", 2}},
+         {{"A.001", "a.002"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder archives;
+        for (const auto& archive : c.run) {
+            archives.write(archive.fileName, Save("A", 9, 0));
+        }
+        for (const auto& other : c.others) {
+            if (other.ends_with('/')) {
+                std::filesystem::create_directory(archives.path() / other.substr(0, 5));
+            } else {
+                archives.write(other, "autre");
+            }
+        }
+        std::vector<std::pair<std::string, std::string>> found;
+        for (const auto& obstacle : CheckRenumbering(archives.text(), c.run)) {
+            EXPECT_EQ(obstacle.openError, 0);
+            found.emplace_back(obstacle.fileName, obstacle.takenBy);
+        }
+        EXPECT_EQ(found, c.obstacles);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(HeaderTest, TheCheckOfARenumberingOpensEachArchiveForWritingAndChangesNothing) {
+    for (const char* name : {"A.001", "B.002", "C.003"}) {
+        dir.write(name, Save(name, 7, 0));
+    }
+    dir.write("absent.006", "autre");
+    FaultyFileSystem fs;
+    fs.Inject(Fault::Error(FsOperation::Open, dir.text() + "B.002", EACCES));
+    ScopedFileSystem installed(fs);
+    const auto obstacles =
+        CheckRenumbering(dir.text(), {{"A.001", 4}, {"B.002", 5}, {"Absent.003", 6}, {"C.003", 1}});
+    ASSERT_EQ(obstacles.size(), 2u);
+    EXPECT_EQ(obstacles[0].fileName, "B.002");
+    EXPECT_EQ(obstacles[0].openError, EACCES);
+    EXPECT_EQ(obstacles[0].takenBy, "");
+    // Vanished, and its new name taken: both are known.
+    EXPECT_EQ(obstacles[1].fileName, "Absent.003");
+    EXPECT_EQ(obstacles[1].openError, ENOENT);
+    EXPECT_EQ(obstacles[1].newName, "Absent.006");
+    EXPECT_EQ(obstacles[1].takenBy, "absent.006");
+    for (const char* name : {"A.001", "B.002", "C.003"}) {
+        EXPECT_EQ(Contents(name), Save(name, 7, 0));
+    }
+    EXPECT_EQ(fs.OpenFiles(), 0u);
+    for (const auto& call : fs.Calls()) {
+        EXPECT_TRUE(call.operation == FsOperation::Open || call.operation == FsOperation::Close);
+    }
+    EXPECT_TRUE(messages.empty());
+}

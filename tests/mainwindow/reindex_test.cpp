@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/fs_faults.h"
 #include "core/header.h"
 #include "core/names.h"
 #include "disk_contents.h"
@@ -8,16 +9,24 @@
 #include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <cerrno>
+#include <functional>
+#include <map>
+#include <optional>
 #include <set>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(core::FsOperation)
 
 namespace {
 
@@ -29,6 +38,10 @@ const QString kFirstQuestion =
     u"choisir vous même les indexes ?"_s;
 const QString kSecondQuestion =
     u"AVEZ VOUS PENSE A FAIRE UNE SAUVEGARDE DES ARCHIVES AVANT DE POURSUIVRE ?"_s;
+const QString kNothingRenumbered = u"Aucune archive n'a été réindexée : ces archives ne peuvent "
+                                   u"pas prendre leur nouveau numéro."_s;
+const QString kNoWriting =
+    u"il ne s'ouvre pas en écriture (disque ou fichier protégé contre l'écriture)."_s;
 
 } // namespace
 
@@ -59,6 +72,21 @@ class ReindexTest : public WindowTest {
         open();
         form().StringGrid1->setCurrentRow(2);
     }
+    void fiveArchives() {
+        archive("A", 4);
+        archive("B", 10);
+        archive("C", 17);
+        archive("D", 20);
+        archive("E", 31);
+    }
+    // The archive folder's files and their bytes.
+    std::map<std::string, std::string> archived() const {
+        std::map<std::string, std::string> files;
+        for (const auto& name : NamesIn(archives())) {
+            files[name] = Contents(archives() / name);
+        }
+        return files;
+    }
     QStringList listed() {
         QStringList entries;
         for (int row = 1; row < form().StringGrid2->rowCount(); ++row) {
@@ -82,6 +110,23 @@ class ReindexTest : public WindowTest {
             // A failed check leaves Valider disabled: cancel rather than wait for ever.
             (valider && window.BtValider->isEnabled() ? window.BtValider : window.BitBtn2)->click();
         });
+    }
+    // Once the reindex window is active, runs `steps` in it; a window left open is then
+    // cancelled, so that a failed step does not hang the test.
+    void inWindow(std::function<void(TForm4&)> steps) {
+        QTimer::singleShot(0, this, [this, steps] {
+            TForm4& window = program_->form4;
+            const auto close = qScopeGuard([&] {
+                if (window.isVisible()) {
+                    window.reject();
+                }
+            });
+            QVERIFY(QTest::qWaitForWindowActive(&window));
+            steps(window);
+        });
+    }
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = {}) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
     }
     // The closing refresh ran: row 1 of the savegame table current and on top.
     bool refreshed() {
@@ -220,8 +265,8 @@ private Q_SLOTS:
         answerWindow({u"002"_s, u"001"_s});
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), 3);
-        QCOMPARE(messages_[2].text, u"Impossible de renommer le fichier <Pont.001> !\n\r"
-                                    u"Le fichier <Pont.002> existe déjà"_s);
+        QCOMPARE(messages_[2].text,
+                 kNothingRenumbered + u"\r\nPont.001 : son nouveau nom Pont.002 est déjà pris."_s);
         QCOMPARE(Contents(archives() / "Pont.001"), SavegameBytes("Pont", 1, "partie Pont"));
         QCOMPARE(Contents(archives() / "Pont.002"), SavegameBytes("Pont", 2, "partie Pont"));
         QVERIFY(refreshed());
@@ -268,7 +313,7 @@ private Q_SLOTS:
     }
 
     // The game's platform refuses to write a read-only file, also when the program runs as
-    // root here: the open message, and the archive as it was.
+    // root here: the box says so, and no archive changes.
     void aReadOnlyArchiveIsLeftAsItWas() {
         archive("A", 4);
         archive("B", 10);
@@ -277,15 +322,13 @@ private Q_SLOTS:
         answers_ = {MessageResult::No, MessageResult::Yes};
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), 3);
-        QVERIFY(messages_[2].text.endsWith(u"  Erreur d'ouverture du fichier "_s +
-                                           QString::fromStdString(Program.ArchiveFolder) +
-                                           u"A.004"_s));
+        QCOMPARE(messages_[2].text, kNothingRenumbered + u"\r\nA.004 : "_s + kNoWriting);
         QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010"}));
         QCOMPARE(Contents(archives() / "A.004"), SavegameBytes("A", 4, "partie A"));
         QVERIFY(refreshed());
     }
 
-    void aVanishedArchiveStopsTheLoop() {
+    void aVanishedArchiveStopsTheRunBeforeItStarts() {
         archive("A", 4);
         archive("B", 10);
         archive("C", 17);
@@ -294,12 +337,147 @@ private Q_SLOTS:
         answers_ = {MessageResult::No, MessageResult::Yes};
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), 3);
-        QCOMPARE(messages_[2].text, u"2  Erreur d'ouverture du fichier "_s +
-                                        QString::fromStdString(Program.ArchiveFolder) + u"B.010"_s);
-        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "C.017"}));
-        QCOMPARE(listed(), (QStringList{u"001 A"_s, u"017 C"_s}));
+        QCOMPARE(messages_[2].text,
+                 kNothingRenumbered +
+                     u"\r\nB.010 : il ne s'ouvre pas en écriture (fichier introuvable)."_s);
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "C.017"}));
+        QCOMPARE(listed(), (QStringList{u"004 A"_s, u"017 C"_s}));
     }
 
+    // One archive of five that the disk will not open for writing: neither way changes any
+    // archive, and one box says which one and why.
+    void anArchiveThatDoesNotOpenForWritingStopsTheWholeRun_data() {
+        QTest::addColumn<bool>("byHand");
+        QTest::newRow("automatic") << false;
+        QTest::newRow("by hand") << true;
+    }
+    void anArchiveThatDoesNotOpenForWritingStopsTheWholeRun() {
+        QFETCH(bool, byHand);
+        fiveArchives();
+        openWithSavegames();
+        const auto before = archived();
+        core::FaultyFileSystem fs;
+        fs.Inject(
+            core::Fault::Error(core::FsOperation::Open, Program.ArchiveFolder + "C.017", EACCES));
+        const core::ScopedFileSystem installed(fs);
+        answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
+        if (byHand) {
+            answerWindow({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s});
+        }
+        form().BtIndexer->click();
+        QCOMPARE(archived(), before);
+        QCOMPARE(messages_.size(), 3);
+        QCOMPARE(messages_[2].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[2].text, kNothingRenumbered + u"\r\nC.017 : "_s + kNoWriting);
+        QCOMPARE(listed(),
+                 (QStringList{u"004 A"_s, u"010 B"_s, u"017 C"_s, u"020 D"_s, u"031 E"_s}));
+        QVERIFY(refreshed());
+    }
+
+    // The disk fails on one archive once the run is under way (as the undo reads it, or as it
+    // takes its new name): that one is said and stays as it was, the others are renumbered,
+    // and the undo takes them all back.
+    void aFailureDuringTheRunLeavesTheOthersRenumbered_data() {
+        QTest::addColumn<bool>("byHand");
+        QTest::addColumn<core::FsOperation>("operation");
+        QTest::addColumn<QString>("message");
+        const QString unreadable = u"Impossible de lire le fichier <C.017> pour pouvoir "
+                                   u"l'annuler !\n\rCe fichier n'est pas modifié."_s;
+        const QString unmodified = u"Impossible de modifier le fichier <C.017> !\n\r"
+                                   u"Ce fichier est probablement protégé contre l'écriture\n\r"
+                                   u"ou sur un disque en lecture seule comme un CDROM"_s;
+        for (const bool byHand : {false, true}) {
+            const char* way = byHand ? "by hand" : "automatic";
+            QTest::addRow("%s, read", way) << byHand << core::FsOperation::Read << unreadable;
+            QTest::addRow("%s, rename", way)
+                << byHand << core::FsOperation::RenameNoReplace << unmodified;
+        }
+    }
+    void aFailureDuringTheRunLeavesTheOthersRenumbered() {
+        QFETCH(bool, byHand);
+        QFETCH(core::FsOperation, operation);
+        QFETCH(QString, message);
+        fiveArchives();
+        openWithSavegames();
+        const auto before = archived();
+        {
+            core::FaultyFileSystem fs;
+            fs.Inject(core::Fault::Error(operation, Program.ArchiveFolder + "C.017", EIO));
+            const core::ScopedFileSystem installed(fs);
+            answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
+            if (byHand) {
+                answerWindow({u"1"_s, u"2"_s, u"3"_s, u"4"_s, u"5"_s});
+            }
+            form().BtIndexer->click();
+        }
+        QCOMPARE(messages_.size(), 3);
+        QCOMPARE(messages_[2].text, message);
+        QCOMPARE(NamesIn(archives()),
+                 (std::set<std::string>{"A.001", "B.002", "C.017", "D.004", "E.005"}));
+        QCOMPARE(Contents(archives() / "C.017"), before.at("C.017"));
+        QCOMPARE(HeaderNumber(archives() / "E.005"), 5);
+        QCOMPARE(listed(),
+                 (QStringList{u"001 A"_s, u"002 B"_s, u"004 D"_s, u"005 E"_s, u"017 C"_s}));
+        QVERIFY(refreshed());
+        form().Annuler1->trigger();
+        QCOMPARE(archived(), before);
+    }
+
+    // After a good check and Annuler, the next opening keeps Valider, the default button, only
+    // for the very rows that were checked: Return applies nothing else.
+    void aReopenedWindowKeepsValiderOnlyForTheRowsItChecked_data() {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("the same rows") << u"none"_s << true;
+        QTest::newRow("an archive added") << u"added"_s << false;
+        QTest::newRow("an archive renamed") << u"renamed"_s << false;
+        QTest::newRow("another index checked") << u"index"_s << false;
+    }
+    void aReopenedWindowKeepsValiderOnlyForTheRowsItChecked() {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        archive("A", 4);
+        archive("B", 10);
+        openWithSavegames();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        inWindow([&](TForm4& window) {
+            Click(window.StringGrid2, window.StringGrid2->cellRect(0, 1).center());
+            if (change == u"index"_s) {
+                QTest::keyClicks(window.StringGrid2, u"5"_s);
+                press(Qt::Key_Return);
+                QTRY_COMPARE(window.StringGrid2->cell(0, 1), "5");
+            }
+            press(Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), window.BtVerifier);
+            press(Qt::Key_Space);
+            QVERIFY(window.BtValider->isEnabled());
+            press(Qt::Key_Escape);
+        });
+        form().BtIndexer->click();
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010"}));
+
+        if (change == u"added"_s) {
+            archive("C", 17);
+        } else if (change == u"renamed"_s) {
+            std::filesystem::rename(archives() / "B.010", archives() / "Bis.010");
+        }
+        form().FileListBox2.reread();
+        const auto before = archived();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        std::optional<bool> enabled;
+        bool applied = false;
+        inWindow([&](TForm4& window) {
+            enabled = window.BtValider->isEnabled();
+            press(Qt::Key_Return);
+            applied = !window.isVisible();
+        });
+        form().BtIndexer->click();
+        QCOMPARE(enabled, std::optional(kept));
+        QCOMPARE(applied, kept);
+        QCOMPARE(archived(), before);
+    }
+
+    // Every number is known before the first archive changes: one out of range changes none.
     void aNumberOutOfRangeStillShowsTheFolder_data() {
         QTest::addColumn<QString>("index");
         QTest::addColumn<QString>("report");
@@ -319,8 +497,8 @@ private Q_SLOTS:
         form().BtIndexer->click();
         QCOMPARE(messages_.size(), 3);
         QCOMPARE(messages_[2].text, report);
-        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.001", "B.010", "C.017"}));
-        QCOMPARE(listed(), (QStringList{u"001 A"_s, u"010 B"_s, u"017 C"_s}));
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010", "C.017"}));
+        QCOMPARE(listed(), (QStringList{u"004 A"_s, u"010 B"_s, u"017 C"_s}));
         QVERIFY(refreshed());
     }
 };

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "toolkit/string_grid.h"
 
+#include <QApplication>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTest>
@@ -130,6 +131,32 @@ private Q_SLOTS:
         QCOMPARE(grid->cell(0, 1), std::string("012"));
         grid->setEditing(false);
         QVERIFY(!(grid->model()->flags(index) & Qt::ItemIsEditable));
+    }
+
+    // What the user changes is said, as typed and as committed; what the program sets is not.
+    void cellTextEditedOnlyForTheUsersChanges() {
+        auto grid = MakeGrid(3);
+        grid->setFixedFirstColumn(false);
+        grid->setEditing(true);
+        QVERIFY(QTest::qWaitForWindowActive(grid.get()));
+        QList<GridCell> edited;
+        connect(grid.get(), &StringGrid::cellTextEdited, this, [&](int column, int row) {
+            edited.append({column, row});
+        });
+        grid->setCell(1, 2, "12");
+        grid->setColumn(1, 1, {"5", "6"});
+        grid->setCurrentIndex(grid->model()->index(1, 1));
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return); // unchanged
+        QTRY_VERIFY(QApplication::focusWidget() == grid.get());
+        QVERIFY(edited.isEmpty());
+        QTest::keyClick(grid.get(), Qt::Key_F2);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("7"));
+        QCOMPARE(edited, (QList<GridCell>{{1, 2}}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QTRY_COMPARE(grid->cell(1, 2), std::string("67"));
+        QCOMPARE(edited, (QList<GridCell>{{1, 2}, {1, 2}}));
     }
 };
 

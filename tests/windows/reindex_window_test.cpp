@@ -271,6 +271,51 @@ private Q_SLOTS:
         QVERIFY(form_->BtValider->isEnabled());
     }
 
+    // After a good check, Shift+Tab back into the grid and a change to the current cell: any
+    // change waits for another check, so Return in the editor applies nothing.
+    void changingACellAfterACheckDisablesValider_data() {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<QStringList>("after");
+        QTest::newRow("typed") << u"typed"_s << QStringList{u"9"_s, u"012"_s};
+        QTest::newRow("backspace") << u"backspace"_s << QStringList{u"00"_s, u"012"_s};
+        QTest::newRow("pasted") << u"pasted"_s << QStringList{u"0075"_s, u"012"_s};
+    }
+    void changingACellAfterACheckDisablesValider() {
+        QFETCH(QString, way);
+        QFETCH(QStringList, after);
+        fill({u"007"_s, u"012"_s});
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        auto* grid = form_->StringGrid2;
+        ClickCell(grid, 0, 1); // editing on, in row 1
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QVERIFY(form_->BtValider->isEnabled());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(QApplication::focusWidget(), grid);
+        if (way == u"typed"_s) {
+            QTest::keyClicks(grid, u"9"_s); // opens the editor with it
+        } else {
+            QTest::keyClick(grid, Qt::Key_F2);
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            if (way == u"backspace"_s) {
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+            } else {
+                QGuiApplication::clipboard()->setText(u"5"_s);
+                QTest::keyClick(QApplication::focusWidget(), Qt::Key_V, Qt::ControlModifier);
+            }
+        }
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor != grid);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(indexes(), after);
+        QVERIFY(!form_->BtValider->isEnabled());
+        // Return again, now in the grid: the default button is disabled.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(form_->isVisible());
+    }
+
     void aRebuildOfTheRowsIsNoMove() {
         fill({u"1"_s, u"2"_s, u"3"_s});
         form_->show();

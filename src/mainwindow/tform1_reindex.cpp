@@ -71,7 +71,7 @@ bool IsRenumberable(const std::string& fileName) {
 QString LineOf(const core::RenumberingObstacle& obstacle) {
     QStringList causes;
     if (obstacle.openError != 0) {
-        causes.append(u"il ne s'ouvre pas en écriture (%1)"_s.arg(CauseOf(obstacle.openError)));
+        causes.append(u"elle ne s'ouvre pas en écriture (%1)"_s.arg(CauseOf(obstacle.openError)));
     }
     if (!obstacle.takenBy.empty()) {
         QString cause = u"son nouveau nom %1 est déjà pris"_s.arg(toolkit::ToQ(obstacle.newName));

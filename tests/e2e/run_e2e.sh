@@ -64,6 +64,14 @@ open_reindex_by_hand() { # MAIN-WINDOW: "Réindexer les archives", Yes to the fi
     reindex="$(wait_window '^Réindexage des archives$')"
 }
 
+open_print_dialog() { # MAIN-WINDOW: "Fichier", then its first item; a click can be lost
+    local _         # while the menu is still opening
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$1" 16 8 click 1 sleep 1 mousemove --window "$1" 50 31 click 1
+        [ -n "$(wait_window '^Imprimer$' 15)" ] && break
+        xdotool key Escape
+    done
+}
 header_number() { # FILE: the save number in its header (bytes 75-76, low byte first)
     od -An -tu2 -j75 -N2 "$1" | tr -d ' '
 }
@@ -210,13 +218,7 @@ if [ -z "$wid" ]; then
 else
     sleep 0.5
     xdotool windowactivate --sync "$wid"
-    # "Fichier", then its first item; a click can be lost while the menu is still opening.
-    for _ in 1 2 3; do
-        xdotool mousemove --window "$wid" 16 8 click 1 sleep 1 mousemove --window "$wid" 50 31 \
-            click 1
-        [ -n "$(wait_window '^Imprimer$' 15)" ] && break
-        xdotool key Escape
-    done
+    open_print_dialog "$wid"
     if answer '^Imprimer$' Return impression.png; then
         printed() { pdftotext -layout "$pdf" - 2>/dev/null | grep -q 'St. Jean'; }
         wait_until 20 printed
@@ -548,12 +550,7 @@ print_without_printer() {
     fi
     sleep 0.5
     xdotool windowactivate --sync "$wid"
-    for _ in 1 2 3; do
-        xdotool mousemove --window "$wid" 16 8 click 1 sleep 1 mousemove --window "$wid" 50 31 \
-            click 1
-        [ -n "$(wait_window '^Imprimer$' 15)" ] && break
-        xdotool key Escape
-    done
+    open_print_dialog "$wid"
     local dialog
     dialog="$(wait_window '^Imprimer$' 30)"
     if [ -z "$dialog" ]; then

@@ -41,7 +41,7 @@ const QString kSecondQuestion =
 const QString kNothingRenumbered = u"Aucune archive n'a été réindexée : ces archives ne peuvent "
                                    u"pas prendre leur nouveau numéro."_s;
 const QString kNoWriting =
-    u"il ne s'ouvre pas en écriture (disque ou fichier protégé contre l'écriture)."_s;
+    u"elle ne s'ouvre pas en écriture (disque ou fichier protégé contre l'écriture)."_s;
 
 } // namespace
 
@@ -339,7 +339,7 @@ private Q_SLOTS:
         QCOMPARE(messages_.size(), 3);
         QCOMPARE(messages_[2].text,
                  kNothingRenumbered +
-                     u"\r\nB.010 : il ne s'ouvre pas en écriture (fichier introuvable)."_s);
+                     u"\r\nB.010 : elle ne s'ouvre pas en écriture (fichier introuvable)."_s);
         QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "C.017"}));
         QCOMPARE(listed(), (QStringList{u"004 A"_s, u"017 C"_s}));
     }

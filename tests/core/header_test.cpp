@@ -231,10 +231,12 @@ TEST_F(HeaderTest, TheCheckOfARenumberingFollowsItsOrder) {
          {},
          {{"A.004", 1}, {"a.007", 1}},
          {{"a.007", "a.001"}}},
+#ifndef _WIN32 // two names for one file there
         {"a twin of an archive renamed earlier still holds the name",
          {"a.002"},
          {{"A.002", 3}, {"A.001", 2}},
          {{"A.001", "a.002"}}},
+#endif
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);

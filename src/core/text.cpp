@@ -149,6 +149,11 @@ void AppendKept(std::string& out, std::string_view bytes) {
 } // namespace
 
 std::string TextOfDiskName(std::string_view disk) {
+    // Most names are plain ASCII: the text is the name itself.
+    if (std::all_of(disk.begin(), disk.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80 && c != '?'; })) {
+        return std::string(disk);
+    }
     std::string text;
     text.reserve(disk.size());
     if (!IsValidUtf8(disk)) {
@@ -208,6 +213,9 @@ bool MarksAreWhole(std::string_view text) {
 }
 
 std::string ForTheEye(std::string_view text) {
+    if (text.find(kRawByteMark) == std::string_view::npos) {
+        return std::string(text);
+    }
     std::string shown;
     shown.reserve(text.size());
     std::size_t i = 0;

@@ -3,12 +3,13 @@
 // A grid of single-byte text cells with a fixed heading row (and optionally a fixed first
 // column), addressed as (column, row) with row 0 the heading, as the windows expect. Built on
 // Qt's item views so every cell is visible to accessibility.
-#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QStyleOptionViewItem;
 
 namespace toolkit {
 

@@ -68,12 +68,14 @@ public:
     void StringGrid1DrawCell(int column, int row, const QRect& rect, bool selected,
                              QPainter& painter);
     void StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
+    void StringGrid1KeyPress(char& key);
     void BtCommencerClick();
     void ArchiveSelectedSaves();
     void SupprimerClick();
     void StringGrid2DrawCell(int column, int row, const QRect& rect, bool selected,
                              QPainter& painter);
     void StringGrid2MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, QPoint at);
+    void StringGrid2KeyPress(char& key);
     void BtExporterClick();
     void BtIndexerClick();
     void Imprimer1Click();
@@ -136,8 +138,14 @@ private:
     void showSaveSelection(int count);
     using DrawHandler = void (TForm1::*)(int, int, const QRect&, bool, QPainter&);
     using MouseUpHandler = void (TForm1::*)(Qt::MouseButton, Qt::KeyboardModifiers, QPoint);
-    // Hands a grid's cell painting and mouse-ups to two handlers of this window.
-    void connectGrid(toolkit::StringGrid& grid, DrawHandler draw, MouseUpHandler mouseUp);
+    using KeyPressHandler = void (TForm1::*)(char&);
+    // Hands a grid's cell painting, mouse-ups and typed keys to handlers of this window.
+    void connectGrid(toolkit::StringGrid& grid, DrawHandler draw, MouseUpHandler mouseUp,
+                     KeyPressHandler keyPress);
+    // A click on a row, or Space on the current one: toggles its mark, then counts the marks
+    // and enables the commands that act on them. Any other row is left alone.
+    void markSaveRow(int row);
+    void markArchiveRow(int row);
     void connectSavegamePanel();
     void showArchiveSelection(int count);
     // One box of `kind` (an error unless said): `heading`, then the files, one per line.
@@ -189,6 +197,8 @@ private:
     // The sort keys of the last archive list rebuild, whose storage the next one uses again.
     std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> archiveKeys_;
     FolderWatch* watch_ = nullptr; // a child of the window
+    // The controls below the grids, each at its place in the layout's size.
+    std::vector<std::pair<QWidget*, QPoint>> belowGrids_;
 };
 
 } // namespace keldrun

@@ -29,7 +29,8 @@ constexpr int kMostMarkedArchives = 15;
 } // namespace
 
 void TForm1::connectArchivePanel() {
-    connectGrid(*StringGrid2, &TForm1::StringGrid2DrawCell, &TForm1::StringGrid2MouseUp);
+    connectGrid(*StringGrid2, &TForm1::StringGrid2DrawCell, &TForm1::StringGrid2MouseUp,
+                &TForm1::StringGrid2KeyPress);
     connect(BtExporter, &QPushButton::clicked, this,
             toolkit::Guarded([this] { BtExporterClick(); }));
     connect(BtIndexer, &QPushButton::clicked, this, toolkit::Guarded([this] { BtIndexerClick(); }));
@@ -127,15 +128,24 @@ void TForm1::StringGrid2DrawCell(int column, int row, const QRect& rect, bool se
 }
 
 void TForm1::StringGrid2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint at) {
+    if (const auto cell = StringGrid2->cellAt(at)) {
+        markArchiveRow(cell->row);
+    }
+}
+
+void TForm1::StringGrid2KeyPress(char& key) {
+    if (key == ' ') {
+        key = 0;
+        markArchiveRow(StringGrid2->currentRow());
+    }
+}
+
+void TForm1::markArchiveRow(int clicked) {
     Program.ArchiveCount = static_cast<int>(ListBox1.size());
-    if (Program.ArchiveCount == 0 || Program.CopyRunning) {
+    if (Program.ArchiveCount == 0 || Program.CopyRunning || clicked <= 0 ||
+        StringGrid2->cell(1, clicked).empty()) {
         return;
     }
-    const auto cell = StringGrid2->cellAt(at);
-    if (!cell || cell->row == 0 || StringGrid2->cell(1, cell->row).empty()) {
-        return;
-    }
-    const int clicked = cell->row;
     StringGrid2->setCell(0, clicked,
                          StringGrid2->cell(0, clicked).empty() ? std::string(kSelectionMark) : "");
     Program.SelectedArchiveCount = 0;

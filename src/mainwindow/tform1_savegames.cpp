@@ -39,7 +39,8 @@ struct SaveRow {
 } // namespace
 
 void TForm1::connectSavegamePanel() {
-    connectGrid(*StringGrid1, &TForm1::StringGrid1DrawCell, &TForm1::StringGrid1MouseUp);
+    connectGrid(*StringGrid1, &TForm1::StringGrid1DrawCell, &TForm1::StringGrid1MouseUp,
+                &TForm1::StringGrid1KeyPress);
     connect(BtCommencer, &QPushButton::clicked, this,
             toolkit::Guarded([this] { BtCommencerClick(); }));
     connect(Supprimer, &QAction::triggered, this, toolkit::Guarded([this] { SupprimerClick(); }));
@@ -106,18 +107,31 @@ void TForm1::StringGrid1DrawCell(int column, int row, const QRect& rect, bool se
 }
 
 void TForm1::StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
-    if (button == Qt::RightButton || Program.SaveCount == 0 || Program.CopyRunning) {
+    if (button == Qt::RightButton) {
         return;
     }
-    const auto cell = StringGrid1->cellAt(at);
-    if (!cell || cell->row == 0 || StringGrid1->cell(1, cell->row).empty()) {
+    if (const auto cell = StringGrid1->cellAt(at)) {
+        markSaveRow(cell->row);
+    }
+}
+
+void TForm1::StringGrid1KeyPress(char& key) {
+    if (key == ' ') {
+        key = 0;
+        markSaveRow(StringGrid1->currentRow());
+    }
+}
+
+void TForm1::markSaveRow(int row) {
+    if (Program.SaveCount == 0 || Program.CopyRunning || row <= 0 ||
+        StringGrid1->cell(1, row).empty()) {
         return;
     }
-    StringGrid1->setCell(
-        0, cell->row, StringGrid1->cell(0, cell->row).empty() ? std::string(kSelectionMark) : "");
+    StringGrid1->setCell(0, row,
+                         StringGrid1->cell(0, row).empty() ? std::string(kSelectionMark) : "");
     int count = 0;
-    for (int row = 1; row <= kSaveRows; ++row) {
-        count += StringGrid1->cell(0, row) == kSelectionMark;
+    for (int other = 1; other <= kSaveRows; ++other) {
+        count += StringGrid1->cell(0, other) == kSelectionMark;
     }
     showSaveSelection(count);
     StringGrid1->repaintNow();

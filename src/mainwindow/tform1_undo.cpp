@@ -17,21 +17,22 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The item keeps its access key, whichever command it names.
 QString UndoText(std::optional<core::UndoCommand> command) {
     if (!command) {
-        return u"Annuler"_s;
+        return u"&Annuler"_s;
     }
     switch (*command) {
     case core::UndoCommand::Archiving:
-        return u"Annuler l'archivage"_s;
+        return u"&Annuler l'archivage"_s;
     case core::UndoCommand::Deletion:
-        return u"Annuler la suppression"_s;
+        return u"&Annuler la suppression"_s;
     case core::UndoCommand::Export:
-        return u"Annuler l'export"_s;
+        return u"&Annuler l'export"_s;
     case core::UndoCommand::Reindexing:
-        return u"Annuler le réindexage"_s;
+        return u"&Annuler le réindexage"_s;
     }
-    return u"Annuler"_s;
+    return u"&Annuler"_s;
 }
 
 // One line per file the undo did not put back: why, and where its old bytes are now.

@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QStyleOption>
 #include <QStyledItemDelegate>
 #include <QValidator>
 
@@ -210,12 +211,16 @@ public:
             painter->drawText(option.rect.adjusted(2, 0, -1, 0), Qt::AlignLeft | Qt::AlignVCenter,
                               index.data().toString());
             grid_->drawn(0, index.row() + 1, option.rect, false, *painter);
-            return;
+        } else {
+            QStyleOptionViewItem opt = option;
+            opt.state &= ~QStyle::State_HasFocus; // the grid draws its own frame, below
+            if (index.column() == grid_->elastic_) {
+                opt.textElideMode = Qt::ElideRight;
+            }
+            QStyledItemDelegate::paint(painter, opt, index);
+            grid_->drawn(index.column(), index.row() + 1, option.rect, selected, *painter);
         }
-        QStyleOptionViewItem opt = option;
-        opt.state &= ~QStyle::State_HasFocus;
-        QStyledItemDelegate::paint(painter, opt, index);
-        grid_->drawn(index.column(), index.row() + 1, option.rect, selected, *painter);
+        grid_->drawFocusFrame(index, option, *painter);
     }
 
 private:
@@ -265,8 +270,18 @@ StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     setColumnsResizable(false);
     setRowHeight(15);
     horizontalHeader()->viewport()->installEventFilter(this);
+    // A width the program did not set is one the user dragged.
+    connect(horizontalHeader(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (!settingWidths_ && column < static_cast<int>(dragged_.size())) {
+            dragged_[static_cast<std::size_t>(column)] = true;
+        }
+    });
+    for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
+        connect(model_, changed, this, [this] { refit(); });
+    }
+    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { refit(); });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
-        if (!resizing_) {
+        if (!programMove_) {
             Q_EMIT clickNotified();
         }
     });
@@ -288,9 +303,9 @@ int StringGrid::rowCount() const {
 }
 
 void StringGrid::setRowCount(int rows) {
-    const bool outer = std::exchange(resizing_, true);
+    const bool outer = std::exchange(programMove_, true);
     model_->resize(std::max(rows, 1));
-    resizing_ = outer;
+    programMove_ = outer;
 }
 
 const std::string& StringGrid::cell(int column, int row) const {
@@ -306,8 +321,63 @@ void StringGrid::setColumn(int column, int firstRow, std::vector<std::string> te
 }
 
 void StringGrid::setColumnWidths(const std::vector<int>& widths) {
+    setWidths_ = widths;
+    dragged_.assign(widths.size(), false);
     for (std::size_t i = 0; i < widths.size(); ++i) {
-        horizontalHeader()->resizeSection(static_cast<int>(i), widths[i] + 1);
+        setSectionWidth(static_cast<int>(i), widths[i]);
+    }
+    refit();
+}
+
+void StringGrid::setSectionWidth(int column, int width) {
+    const bool outer = std::exchange(settingWidths_, true);
+    horizontalHeader()->resizeSection(column, width + 1);
+    settingWidths_ = outer;
+}
+
+void StringGrid::fitColumns(std::vector<int> fitted, int elastic) {
+    fitted_ = std::move(fitted);
+    elastic_ = elastic;
+    fittedGridWidth_ = width();
+    refit();
+    viewport()->update();
+}
+
+int StringGrid::textWidth(const std::string& text) const {
+    // The margins the style leaves on each side of a cell's text.
+    const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
+    return fontMetrics().horizontalAdvance(ToQ(text)) + 2 * margin;
+}
+
+void StringGrid::refit() {
+    const auto set = [this](int column) {
+        return column < static_cast<int>(setWidths_.size())
+                   ? setWidths_[static_cast<std::size_t>(column)]
+                   : columnWidth(column) - 1;
+    };
+    const auto dragged = [this](int column) {
+        return column < static_cast<int>(dragged_.size()) &&
+               dragged_[static_cast<std::size_t>(column)];
+    };
+    if (elastic_ < 0) {
+        return;
+    }
+    int taken = 0;
+    for (const int column : fitted_) {
+        if (dragged(column)) {
+            continue;
+        }
+        int width = set(column);
+        for (int row = 1; row < rowCount(); ++row) {
+            width = std::max(width, textWidth(cell(column, row)));
+        }
+        taken += width - set(column);
+        setSectionWidth(column, width);
+    }
+    if (!dragged(elastic_)) {
+        const int least = horizontalHeader()->minimumSectionSize();
+        setSectionWidth(elastic_,
+                        std::max(least, set(elastic_) + width() - fittedGridWidth_ - taken));
     }
 }
 
@@ -382,10 +452,26 @@ int StringGrid::currentRow() const {
 }
 
 void StringGrid::setCurrentRow(int row) {
-    if (row >= 1 && row < rowCount()) {
-        const int column = std::max(currentIndex().column(), fixedFirstColumn_ ? 1 : 0);
+    setCurrentCell(std::max(currentIndex().column(), 0), row);
+}
+
+void StringGrid::setCurrentCell(int column, int row) {
+    if (row >= 1 && row < rowCount() && column >= 0 && column < columnCount()) {
+        if (fixedFirstColumn_ && column == 0 && columnCount() > 1) {
+            column = 1;
+        }
+        const bool outer = std::exchange(programMove_, true);
         setCurrentIndex(model_->index(row - 1, column));
+        programMove_ = outer;
     }
+}
+
+QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    const QModelIndex to = QTableView::moveCursor(action, modifiers);
+    if (fixedFirstColumn_ && to.isValid() && to.column() == 0 && columnCount() > 1) {
+        return model_->index(to.row(), 1);
+    }
+    return to;
 }
 
 int StringGrid::topRow() const {
@@ -408,6 +494,21 @@ void StringGrid::mousePressEvent(QMouseEvent* event) {
     const QModelIndex before = currentIndex();
     QTableView::mousePressEvent(event);
     pressMovedCell_ = currentIndex() != before;
+    if (fixedFirstColumn_ && currentIndex().isValid() && currentIndex().column() == 0) {
+        setCurrentCell(1, currentRow()); // a press on the fixed cell moves to its row
+    }
+}
+
+void StringGrid::resizeEvent(QResizeEvent* event) {
+    QTableView::resizeEvent(event);
+    refit();
+}
+
+void StringGrid::changeEvent(QEvent* event) {
+    QTableView::changeEvent(event);
+    if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        refit();
+    }
 }
 
 void StringGrid::mouseReleaseEvent(QMouseEvent* event) {
@@ -474,6 +575,19 @@ void StringGrid::mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers
     if (mouseUpHook_) {
         RunGuarded([&] { mouseUpHook_(button, modifiers, toGrid(widgetPoint)); });
     }
+}
+
+void StringGrid::drawFocusFrame(const QModelIndex& index, const QStyleOptionViewItem& option,
+                                QPainter& painter) const {
+    if (!hasFocus() || index != currentIndex()) {
+        return;
+    }
+    // Drawn whichever way the focus came: the style otherwise waits for a Tab.
+    QStyleOptionFocusRect frame;
+    frame.QStyleOption::operator=(option);
+    frame.state |= QStyle::State_HasFocus | QStyle::State_KeyboardFocusChange;
+    frame.backgroundColor = option.palette.color(QPalette::Base);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &frame, &painter, this);
 }
 
 void StringGrid::drawn(int column, int row, const QRect& rect, bool selected,

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class QStyleOptionViewItem;
+
 namespace toolkit {
 
 class GridModel;
@@ -44,6 +46,11 @@ public:
 
     // Widths and heights without the grid line, as the layouts give them.
     void setColumnWidths(const std::vector<int>& widths);
+    // From now on the widths follow the texts: each column of `fitted` widens past its set
+    // width as far as its longest text needs, and `elastic` gives that room up, follows the
+    // grid's width as it is from now on, and elides its texts with "…". A width the user drags
+    // stays as dragged.
+    void fitColumns(std::vector<int> fitted, int elastic);
     void setRowHeight(int height);
     void setFixedFirstColumn(bool fixed);
     void setColumnsResizable(bool resizable);
@@ -60,6 +67,8 @@ public:
 
     int currentRow() const;
     void setCurrentRow(int row);
+    // The program's own moves of the current cell; neither is the user's click.
+    void setCurrentCell(int column, int row);
     int topRow() const;
     void setTopRow(int row);
 
@@ -80,6 +89,10 @@ Q_SIGNALS:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    // The current cell never stands in the fixed column.
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
 
@@ -93,6 +106,13 @@ private:
     QString typedPart(const QString& text) const;
     void mouseUp(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, QPoint widgetPoint);
     void drawn(int column, int row, const QRect& rect, bool selected, QPainter& painter) const;
+    // The frame of the current cell while the grid has the keyboard focus.
+    void drawFocusFrame(const QModelIndex& index, const QStyleOptionViewItem& option,
+                        QPainter& painter) const;
+    void setSectionWidth(int column, int width);
+    void refit();
+    // The width a cell needs to show `text` whole.
+    int textWidth(const std::string& text) const;
 
     GridModel* model_;
     DrawHook drawHook_;
@@ -100,7 +120,13 @@ private:
     KeyPressHook keyPressHook_;
     bool editing_ = false;
     bool fixedFirstColumn_ = false;
-    bool resizing_ = false;       // a change of the row count is no move of the user's
+    bool programMove_ = false;   // a change of the row count, or a move the program made
+    bool settingWidths_ = false; // the program sizes the columns, not the user
+    std::vector<int> setWidths_; // as the layout gave them
+    std::vector<bool> dragged_;  // columns whose width the user dragged
+    std::vector<int> fitted_;
+    int elastic_ = -1;
+    int fittedGridWidth_ = 0;     // the grid's width when the columns began to fit
     bool pressMovedCell_ = false; // the last press moved the current cell, and said so
 };
 

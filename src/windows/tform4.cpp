@@ -81,6 +81,13 @@ void TForm4::showEvent(QShowEvent* event) {
     if (checked_ && *checked_ != rows()) {
         forgetCheck();
     }
+    // The keyboard starts in the first index, where a digit typed goes in at once.
+    if (StringGrid2->rowCount() > 1) {
+        StringGrid2->setEditing(true);
+        StringGrid2->setCurrentCell(0, 1);
+        StringGrid2->setTopRow(1);
+        StringGrid2->setFocus();
+    }
     QDialog::showEvent(event);
 }
 

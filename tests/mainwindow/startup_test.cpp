@@ -337,19 +337,20 @@ private Q_SLOTS:
         QCOMPARE(f.StringGrid2->cell(1, 0), std::string("       Description de la sc\xE8ne"));
         QCOMPARE(f.StringGrid2->rowCount(), 5);
         QCOMPARE(f.StringGrid1->toolTip(), u"Cliquez pour sélectionner"_s);
-        QCOMPARE(f.BtCommencer->text(), u"Archiver =>>"_s);
-        QCOMPARE(f.BtExporter->text(), u"Exporter en tant que sauvegardes"_s);
-        QCOMPARE(f.BtIndexer->text(), u"Réindexer les archives"_s);
-        QCOMPARE(f.BitBtn1->text(), u"Executer KELDRUN"_s);
+        // The captions with their access keys ("&" before the underlined letter).
+        QCOMPARE(f.BtCommencer->text(), u"Ar&chiver =>>"_s);
+        QCOMPARE(f.BtExporter->text(), u"E&xporter en tant que sauvegardes"_s);
+        QCOMPARE(f.BtIndexer->text(), u"&Réindexer les archives"_s);
+        QCOMPARE(f.BitBtn1->text(), u"Executer &KELDRUN"_s);
         QVERIFY(!f.BtCommencer->isEnabled() && !f.BtExporter->isEnabled() &&
                 !f.BtIndexer->isEnabled() && f.BitBtn1->isEnabled());
-        QCOMPARE(f.Fichier1->title(), u"Fichier"_s);
-        QCOMPARE(f.Imprimer1->text(), u"Imprimer archives"_s);
-        QCOMPARE(f.Quitter1->text(), u"Quitter"_s);
-        QCOMPARE(f.Aide1->text(), u"Aide"_s);
-        QCOMPARE(f.EffacerSelections1->text(), u"Effacer les sélections"_s);
-        QCOMPARE(f.APropos1->text(), u"A propos"_s);
-        QCOMPARE(f.Supprimer->text(), u"Supprimer les fichiers sélectionnés"_s);
+        QCOMPARE(f.Fichier1->title(), u"&Fichier"_s);
+        QCOMPARE(f.Imprimer1->text(), u"&Imprimer archives"_s);
+        QCOMPARE(f.Quitter1->text(), u"&Quitter"_s);
+        QCOMPARE(f.Aide1->text(), u"&Aide"_s);
+        QCOMPARE(f.EffacerSelections1->text(), u"&Effacer les sélections"_s);
+        QCOMPARE(f.APropos1->text(), u"A &propos"_s);
+        QCOMPARE(f.Supprimer->text(), u"&Supprimer les fichiers sélectionnés"_s);
         QVERIFY(!f.EffacerSelections1->isEnabled() && !f.Supprimer->isEnabled());
         // The archive counters wait for the first activation; the savegame table was built.
         QVERIFY(f.Label6->text().isEmpty() && f.Label3->text().isEmpty() &&

@@ -128,6 +128,7 @@ class UndoTest : public WindowTest {
         archive("Le pont.008", SavegameBytes("Le pont", 8, "un autre pont"));
         archive("lisezmoi.txt", "pas une archive");
     }
+    // The item with its access key, the A of "Annuler" whatever the command.
     QString undoText() { return form().Annuler1->text(); }
     Snapshot both() const { return Take(game_->path()); }
 
@@ -186,12 +187,13 @@ private Q_SLOTS:
     void eachCommandIsTakenBackByteForByte_data() {
         QTest::addColumn<Command>("command");
         QTest::addColumn<QString>("item");
-        QTest::newRow("archiving") << Command::Archiving << u"Annuler l'archivage"_s;
-        QTest::newRow("deletion") << Command::Deletion << u"Annuler la suppression"_s;
-        QTest::newRow("export") << Command::Export << u"Annuler l'export"_s;
+        QTest::newRow("archiving") << Command::Archiving << u"&Annuler l'archivage"_s;
+        QTest::newRow("deletion") << Command::Deletion << u"&Annuler la suppression"_s;
+        QTest::newRow("export") << Command::Export << u"&Annuler l'export"_s;
         QTest::newRow("reindexing in list order")
-            << Command::ReindexInListOrder << u"Annuler le réindexage"_s;
-        QTest::newRow("reindexing by hand") << Command::ReindexByHand << u"Annuler le réindexage"_s;
+            << Command::ReindexInListOrder << u"&Annuler le réindexage"_s;
+        QTest::newRow("reindexing by hand")
+            << Command::ReindexByHand << u"&Annuler le réindexage"_s;
     }
     void eachCommandIsTakenBackByteForByte() {
         QFETCH(Command, command);
@@ -204,7 +206,7 @@ private Q_SLOTS:
             std::filesystem::last_write_time(entry.path(), longAgo);
         }
         open();
-        QCOMPARE(undoText(), u"Annuler"_s);
+        QCOMPARE(undoText(), u"&Annuler"_s);
         QVERIFY(!form().Annuler1->isEnabled());
         const Snapshot before = both();
         run(command);
@@ -223,7 +225,7 @@ private Q_SLOTS:
             }
         }
         QVERIFY(!std::filesystem::exists(record()));
-        QCOMPARE(undoText(), u"Annuler"_s);
+        QCOMPARE(undoText(), u"&Annuler"_s);
         QVERIFY(!form().Annuler1->isEnabled());
         // Both panels show the folders as they are again.
         QCOMPARE(form().StringGrid1->cell(1, 1), "savegame.0");
@@ -248,7 +250,7 @@ private Q_SLOTS:
                  (std::set<std::string>{"SAVEGAME.3.trashinfo", "savegame.0.trashinfo"}));
         // The trash holds them: the record keeps no copy.
         QCOMPARE(NamesIn(record()), (std::set<std::string>{"journal", "releve"}));
-        QCOMPARE(undoText(), u"Annuler la suppression"_s);
+        QCOMPARE(undoText(), u"&Annuler la suppression"_s);
 
         program_.reset(); // the record says where they went across a restart
         open();
@@ -316,7 +318,7 @@ private Q_SLOTS:
         QCOMPARE(NamesIn(trash.files()), (std::set<std::string>{"savegame.0"}));
         program_.reset();
         open();
-        QCOMPARE(undoText(), u"Annuler la suppression"_s);
+        QCOMPARE(undoText(), u"&Annuler la suppression"_s);
         messages_.clear();
         form().Annuler1->trigger();
         QCOMPARE(messages_.size(), 1);
@@ -661,10 +663,10 @@ private Q_SLOTS:
         form().BtExporter->click();
         program_.reset();
         open();
-        QCOMPARE(undoText(), u"Annuler l'export"_s);
+        QCOMPARE(undoText(), u"&Annuler l'export"_s);
         form().Annuler1->trigger();
         QCOMPARE(both(), before);
-        QCOMPARE(undoText(), u"Annuler"_s);
+        QCOMPARE(undoText(), u"&Annuler"_s);
     }
 
     void onlyTheLastCommandIsTakenBack() {
@@ -676,7 +678,7 @@ private Q_SLOTS:
         const Snapshot exported = both();
         ClickRow(form().StringGrid1, 2);
         form().Supprimer->trigger();
-        QCOMPARE(undoText(), u"Annuler la suppression"_s);
+        QCOMPARE(undoText(), u"&Annuler la suppression"_s);
         // The export's copy is gone; the record holds the deleted savegame.
         QCOMPARE(NamesIn(record()), (std::set<std::string>{"garde-1", "journal", "releve"}));
         QCOMPARE(Contents(record() / "garde-1"), SavegameBytes("Le pont", 8, "pont"));
@@ -769,7 +771,7 @@ private Q_SLOTS:
         QVERIFY(!form().Annuler1->isEnabled());
         program_.reset();
         open();
-        QCOMPARE(undoText(), u"Annuler l'export"_s);
+        QCOMPARE(undoText(), u"&Annuler l'export"_s);
         form().Annuler1->trigger();
         QCOMPARE(both(), before);
         QCOMPARE(NamesIn(archives()).size(), 5u);

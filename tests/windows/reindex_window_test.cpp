@@ -150,6 +150,36 @@ private Q_SLOTS:
         QVERIFY(form_->BitBtn2->geometry().bottom() < form_->height());
     }
 
+    // The window opens with the keyboard in the first index, framed: a digit typed goes in at
+    // once, and Valider waits for another check; the other cells show no frame.
+    void opensWithTheKeyboardInTheFirstIndex() {
+        fill({u"1"_s, u"2"_s});
+        form_->BtVerifier->click();
+        QVERIFY(form_->BtValider->isEnabled());
+        auto* grid = form_->StringGrid2;
+        const auto picture = [grid](int column, int row) {
+            grid->repaintNow();
+            const QRect cell = grid->cellRect(column, row);
+            return grid->grab(QRect(grid->fromGrid(cell.topLeft()), cell.size())).toImage();
+        };
+        form_->show();
+        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+        QTRY_COMPARE(QApplication::focusWidget(), grid);
+        QCOMPARE(grid->currentIndex().column(), 0);
+        QCOMPARE(grid->currentRow(), 1);
+        QVERIFY(form_->BtValider->isEnabled()); // opening is no move of the user's
+        const QImage framed = picture(0, 1);
+        form_->BitBtn2->setFocus();
+        QVERIFY(picture(0, 1) != framed);
+        grid->setFocus();
+        QTest::keyClicks(grid, u"4"_s);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor != grid);
+        QVERIFY(!form_->BtValider->isEnabled());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_COMPARE(indexes(), (QStringList{u"4"_s, u"002"_s}));
+    }
+
     void theCheck_data() {
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("message");

@@ -95,7 +95,8 @@ protected:
     void open() {
         program_ = std::make_unique<Program4>(*game_);
         form().show();
-        QVERIFY(QTest::qWaitForWindowExposed(&form()));
+        // A loaded machine can take more than QtTest's 5 s to map a window under a real server.
+        QVERIFY(QTest::qWaitForWindowExposed(&form(), 60000));
         QTRY_VERIFY(keldrun::Program.ListsReady);
     }
     keldrun::TForm1& form() { return program_->form1; }

@@ -120,6 +120,24 @@ class FaultSweepTest : public WindowTest {
              },
              [this] {
                  mark(form().StringGrid2, {1, 2});
+                 answers_ = {toolkit::MessageResult::No}; // "Remplacer" the unarchived one
+                 form().BtExporter->click();
+             },
+             {}},
+            // "Archiver d'abord": the savegame in no archive goes into one first, over an
+            // archive of its name, then the export; one undo takes both back.
+            {"archivage puis export",
+             [=, this] {
+                 write("savegame.0", SavegameBytes("Ancien", 1, data + "ancien"));
+                 write("savegame.1", SavegameBytes("Pont", 8, data));
+                 write("Archives/Pont.008", SavegameBytes("Pont", 8, data));
+                 write("Archives/Ancien.001", SavegameBytes("Ancien", 1, "autre"));
+                 write("Archives/A.004", SavegameBytes("A", 4, data));
+                 write("Archives/B.010", SavegameBytes("B", 10, data + "b"));
+             },
+             [this] {
+                 mark(form().StringGrid2, {2, 4}); // A.004 and B.010
+                 answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};
                  form().BtExporter->click();
              },
              {}},

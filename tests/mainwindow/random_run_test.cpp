@@ -27,6 +27,7 @@
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -213,17 +214,19 @@ class RandomRunTest : public WindowTest {
     Allowed exportAllows(const Snapshot& before) {
         Allowed allowed;
         std::set<std::string> sources;
+        std::vector<std::string> sourceNames;
         int marked = 0;
         for (int row = 1; row <= static_cast<int>(form().ListBox1.size()); ++row) {
             if (form().StringGrid2->cell(0, row) == kSelectionMark) {
                 ++marked;
-                const auto source = before.find(
-                    kArchives + form().ListBox1[static_cast<std::size_t>(row - 1)].fileName);
+                sourceNames.push_back(form().ListBox1[static_cast<std::size_t>(row - 1)].fileName);
+                const auto source = before.find(kArchives + sourceNames.back());
                 if (source != before.end()) {
                     sources.insert(source->second);
                 }
             }
         }
+        std::set<std::string> archivedFirst;
         for (int slot = 0; slot < marked; ++slot) {
             const std::string target = core::SavegameFileName(slot);
             allowed.mayBecome[target] = sources;
@@ -234,14 +237,24 @@ class RandomRunTest : public WindowTest {
                     if (bytes.size() >= core::kHeaderSize) {
                         std::array<unsigned char, core::kHeaderSize> header{};
                         std::copy_n(bytes.begin(), header.size(), header.begin());
-                        archiveMayBecome(allowed, before,
-                                         core::MakeArchiveFileName(
-                                             core::SceneDescriptionOf(header),
-                                             core::SaveNumberText(core::SaveNumberOf(header))),
-                                         bytes);
+                        const std::string name = core::MakeArchiveFileName(
+                            core::SceneDescriptionOf(header),
+                            core::SaveNumberText(core::SaveNumberOf(header)));
+                        archiveMayBecome(allowed, before, name, bytes);
+                        // Over an archive that is to be exported, which then takes these bytes.
+                        if (std::any_of(sourceNames.begin(), sourceNames.end(),
+                                        [&](const std::string& source) {
+                                            return core::EqualsIgnoringAsciiCase(source, name);
+                                        })) {
+                            archivedFirst.insert(bytes);
+                        }
                     }
                 }
             }
+        }
+        for (int slot = 0; slot < marked; ++slot) {
+            allowed.mayBecome[core::SavegameFileName(slot)].insert(archivedFirst.begin(),
+                                                                   archivedFirst.end());
         }
         return allowed;
     }

@@ -228,17 +228,22 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
         return ExportGuard::Cancel;
     }
     Program.CopyErrorFlag = false;
+    bool recorded = true;
     {
         const core::CopyRun run;
         for (const auto& replaced : unarchived) {
-            if (!archiveSave(recording, replaced.save)) {
-                return ExportGuard::Stop;
+            recorded = archiveSave(recording, replaced.save);
+            if (!recorded) {
+                break;
             }
         }
     }
     // The archive list shows the new archives, as after archiving.
     RefreshArchiveList();
     FileListBox2.reread();
+    if (!recorded) {
+        return ExportGuard::Stop; // the undo record said why
+    }
     if (Program.CopyErrorFlag) {
         // A savegame that could not be archived is not replaced.
         toolkit::ShowMessage(toolkit::MessageKind::Error,

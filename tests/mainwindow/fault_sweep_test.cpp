@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -170,6 +171,7 @@ class FaultSweepTest : public WindowTest {
         Snapshot files;
         std::vector<core::FsCall> calls;
         qsizetype messages = 0;
+        qsizetype errors = 0; // of them, error boxes
         std::size_t openFiles = 0;
         std::optional<Snapshot> undone; // the files after the command was taken back
         // The undo's own run: its calls, what it said, every byte on the disk after it, and
@@ -222,6 +224,10 @@ class FaultSweepTest : public WindowTest {
             const auto asked = messages_.size();
             command.run();
             outcome.messages = messages_.size() - asked;
+            outcome.errors = std::count_if(messages_.begin() + asked, messages_.end(),
+                                           [](const toolkit::MessageRequest& message) {
+                                               return message.kind == toolkit::MessageKind::Error;
+                                           });
         }
         outcome.calls = fs.Calls();
         outcome.openFiles = fs.OpenFiles();
@@ -295,7 +301,9 @@ class FaultSweepTest : public WindowTest {
         if (run.openFiles != 0) {
             return QStringLiteral("%1 fichier(s) restent ouverts").arg(run.openFiles);
         }
-        if (!allNew && run.messages <= clean.messages) {
+        // Said: more boxes than the clean run, or an error box where it had fewer (a failure
+        // may take the place of a question, as an unreadable savegame's archive question).
+        if (!allNew && run.messages <= clean.messages && run.errors <= clean.errors) {
             return QStringLiteral("un échec n'a pas été dit");
         }
         if (run.undone && *run.undone != old) {

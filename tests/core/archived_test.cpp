@@ -25,12 +25,9 @@ struct Pair {
 };
 
 TEST(ArchiveHolding, OnlyAnArchiveOfItsNameAndBytesHoldsASavegame) {
-    const std::vector<Pair> pairs = {
+    std::vector<Pair> pairs = {
         {"the same bytes", {{"Ville.007", kSave}}, "Ville.007"},
         {"a case twin", {{"VILLE.007", kSave}}, "VILLE.007"},
-        {"its name other, a twin the same",
-         {{"Ville.007", kOtherSameSize}, {"vILLE.007", kSave}},
-         "vILLE.007"},
         {"the same size, other bytes", {{"Ville.007", kOtherSameSize}}, ""},
         {"a shorter copy", {{"Ville.007", kSave.substr(0, 77)}}, ""},
         {"renamed to another number", {{"Ville.008", kSave}}, ""},
@@ -39,6 +36,11 @@ TEST(ArchiveHolding, OnlyAnArchiveOfItsNameAndBytesHoldsASavegame) {
         {"a folder of its name", {{"Ville.007", "/"}}, ""},
         {"no archive at all", {}, ""},
     };
+#ifndef _WIN32 // two case twins are two files only where names keep their case
+    pairs.push_back({"its name other, a twin the same",
+                     {{"Ville.007", kOtherSameSize}, {"vILLE.007", kSave}},
+                     "vILLE.007"});
+#endif
     for (const auto& pair : pairs) {
         SCOPED_TRACE(pair.what);
         TempFolder game;

@@ -127,17 +127,15 @@ class FaultSweepTest : public WindowTest {
              {}},
             // "Archiver d'abord": the savegame in no archive goes into one first, over an
             // archive of its name, then the export; one undo takes both back.
+            // Kept small: its pairs of operations are the most of the sweep.
             {"archivage puis export",
              [=, this] {
                  write("savegame.0", SavegameBytes("Ancien", 1, data + "ancien"));
-                 write("savegame.1", SavegameBytes("Pont", 8, data));
-                 write("Archives/Pont.008", SavegameBytes("Pont", 8, data));
                  write("Archives/Ancien.001", SavegameBytes("Ancien", 1, "autre"));
                  write("Archives/A.004", SavegameBytes("A", 4, data));
-                 write("Archives/B.010", SavegameBytes("B", 10, data + "b"));
              },
              [this] {
-                 mark(form().StringGrid2, {2, 4}); // A.004 and B.010
+                 mark(form().StringGrid2, {2}); // A.004
                  answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};
                  form().BtExporter->click();
              },

@@ -41,7 +41,14 @@ struct FileStamp {
     std::int64_t modified = 0; // in the platform's own unit
     std::uint64_t volume = 0;
     std::uint64_t identity = 0;
-    bool operator==(const FileStamp&) const = default;
+    // The last change of the file or of its entry (POSIX ctime), in nanoseconds since 1970: no
+    // call sets it back. 0 where the platform does not give it. Not part of the equality: it
+    // moves on with a second name, a rename or new attributes too, which are no new contents.
+    std::int64_t changed = 0;
+    bool operator==(const FileStamp& other) const {
+        return size == other.size && modified == other.modified && volume == other.volume &&
+               identity == other.identity;
+    }
 };
 
 // File attribute bits as the game's platform numbers them. Linux knows only read-only (no

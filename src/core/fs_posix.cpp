@@ -233,6 +233,8 @@ public:
             static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
         stamp.volume = st.st_dev;
         stamp.identity = st.st_ino;
+        stamp.changed =
+            static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
         return 0;
     }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window: savegames on the left, archives on the right.
+#include "core/archived.h"
 #include "core/names.h"
 #include "toolkit/directory_listing.h"
 #include "toolkit/message_box.h"
@@ -11,6 +12,7 @@
 #include <QPixmap>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -127,6 +129,9 @@ public:
 
     // The selection-mark picture held by Image1.
     QPixmap markPicture() const;
+    // The archive that holds the file of savegame row `row`, as the last rebuild of either
+    // panel found it; empty when none does (tform1_archived.cpp).
+    const std::string& archiveOfRow(int row) const;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -175,6 +180,26 @@ private:
     void showUndo();
     // Ends the record of a command that changed files.
     void finishRecording(core::UndoRecording& recording);
+    // Savegames and their archives (tform1_archived.cpp). A savegame as archiving takes it.
+    struct SaveToArchive {
+        std::string name;
+        std::string description;
+        std::string number;
+    };
+    // Copies one savegame into its archive, asking first when an archive of that name holds
+    // other bytes; false when the undo record refused it (the command stops there).
+    bool archiveSave(core::UndoRecording& recording, const SaveToArchive& save);
+    // Whether each savegame row's file is in an archive, shown in its file-name cell.
+    void showArchivedState();
+    std::string archiveHolding(const SaveToArchive& save);
+    void drawArchived(int column, int row, const QRect& rect, QPainter& painter) const;
+    // The lines of the marked savegames that no archive holds, for the deletion's question.
+    QString unarchivedMarkedSaves();
+    // Before an export into `slots` savegames: asks when it would replace savegames that no
+    // archive holds, and archives them first when asked to. Whether the export goes on, stops
+    // (an archive could not be made) or was cancelled (nothing changes, nothing is read again).
+    enum class ExportGuard { Export, Stop, Cancel };
+    ExportGuard guardExport(core::UndoRecording& recording, std::size_t slots);
     void buildLayout();
     void buildMenus();
     void alignPanels();
@@ -199,6 +224,13 @@ private:
     FolderWatch* watch_ = nullptr; // a child of the window
     // The controls below the grids, each at its place in the layout's size.
     std::vector<std::pair<QWidget*, QPoint>> belowGrids_;
+    // The archive holding each savegame row's file (index: row), the names of the archive
+    // list found without regard to case (made when first asked after each rebuild), the
+    // comparisons known, and the count of state rebuilds, to drop one that another overtook.
+    std::vector<std::string> archivedAs_;
+    std::optional<core::ArchiveNames> archiveNames_;
+    core::ComparedFiles comparedFiles_;
+    int archivedRuns_ = 0;
 };
 
 } // namespace keldrun

@@ -114,6 +114,9 @@ void TForm1::RefreshArchiveList() {
     showArchiveSelection(selected);
     ShowFreeSpace();
     BtIndexer->setEnabled(Program.ArchiveCount > 0);
+    // Archiving, export, renumbering and the undo all end here: the savegames' state follows.
+    archiveNames_.reset();
+    showArchivedState();
 }
 
 void TForm1::showArchiveSelection(int count) {
@@ -179,7 +182,15 @@ void TForm1::BtExporterClick() {
         }
     }
     std::vector<std::string> failed;
+    // Archiving first, where the player asks for it, is part of the export: one undo takes both.
     core::UndoRecording recording(core::UndoCommand::Export);
+    const ExportGuard guard = guardExport(recording, sources.size());
+    if (guard == ExportGuard::Cancel) {
+        return;
+    }
+    if (guard == ExportGuard::Stop) {
+        sources.clear();
+    }
     {
         const core::CopyRun run;
         for (std::size_t slot = 0; slot < sources.size(); ++slot) {

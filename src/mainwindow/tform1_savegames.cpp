@@ -30,12 +30,6 @@ constexpr int kSaveRows = core::kSlotCount; // rows 1 to 15 below the heading
 constexpr int kSaveColumns = 4;
 constexpr auto kYesNo = toolkit::MessageButton::Yes | toolkit::MessageButton::No;
 
-struct SaveRow {
-    std::string name;
-    std::string description;
-    std::string number;
-};
-
 } // namespace
 
 void TForm1::connectSavegamePanel() {
@@ -50,7 +44,7 @@ void TForm1::connectSavegamePanel() {
 
 void TForm1::RefreshSaveTable() {
     Program.SaveCount = 0;
-    std::array<SaveRow, kSaveRows> bySlot;
+    std::array<SaveToArchive, kSaveRows> bySlot;
     for (const auto& name : FileListBox1.items()) {
         const auto slot = core::SavegameSlotOf(name);
         if (!slot) {
@@ -58,7 +52,7 @@ void TForm1::RefreshSaveTable() {
         }
         ++Program.SaveCount;
         // A header that cannot be read leaves the number empty: never another save's number.
-        SaveRow row{name, {}, {}};
+        SaveToArchive row{name, {}, {}};
         core::ReadSaveHeader(Program.ProgramFolder + name, row.description, row.number);
         if (!row.number.empty()) {
             row.number = core::PadNumberText(row.number);
@@ -81,6 +75,7 @@ void TForm1::RefreshSaveTable() {
             StringGrid1->setCell(column, row, {});
         }
     }
+    showArchivedState();
     // Every mark is gone, so the count and the commands say so.
     showSaveSelection(0);
     ShowFreeSpace();
@@ -104,6 +99,7 @@ void TForm1::drawMark(const toolkit::StringGrid& grid, int column, int row, cons
 void TForm1::StringGrid1DrawCell(int column, int row, const QRect& rect, bool selected,
                                  QPainter& painter) {
     drawMark(*StringGrid1, column, row, rect, selected, painter);
+    drawArchived(column, row, rect, painter);
 }
 
 void TForm1::StringGrid1MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers, QPoint at) {
@@ -154,7 +150,7 @@ void TForm1::BtCommencerClick() {
 void TForm1::ArchiveSelectedSaves() {
     // The marked rows are taken before the first copy: the window may rebuild the table
     // while a copy yields to it.
-    std::vector<SaveRow> marked;
+    std::vector<SaveToArchive> marked;
     for (int row = 1; row <= std::min(Program.SaveCount, kSaveRows); ++row) {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
             marked.push_back(
@@ -164,35 +160,8 @@ void TForm1::ArchiveSelectedSaves() {
     const core::CopyRun run;
     core::UndoRecording recording(core::UndoCommand::Archiving);
     for (const auto& save : marked) {
-        const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
-        // No number: the header could not be read. A scene name that is not a plain file
-        // name must never become a path.
-        if (save.number.empty() || !core::StaysInFolder(fileName)) {
-            Program.CopyErrorFlag = true;
-            continue;
-        }
-        const std::string source = Program.ProgramFolder + save.name;
-        const std::string target = Program.ArchiveFolder + fileName;
-        // The copy takes the place of every case twin of its name: each must hold these bytes
-        // already, or the user is asked.
-        const auto twins = core::Fs().CaseVariants(target);
-        const bool differs = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
-            return !core::SameContents(source, twin);
-        });
-        if (core::Fs().IsFile(source) && differs &&
-            toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
-                                 u"L'archive <"_s + toolkit::ToQ(fileName) +
-                                     u"> existe déjà et elle est différente.\r\n"
-                                     u"Voulez-vous la remplacer ?"_s,
-                                 kYesNo) != toolkit::MessageResult::Yes) {
-            continue;
-        }
-        if (!recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName,
-                                   core::UndoPlace::GameFolder, save.name)) {
+        if (!archiveSave(recording, save)) {
             break;
-        }
-        if (core::CopyFileBlocks(source, target, 0) != 0) {
-            Program.CopyErrorFlag = true;
         }
     }
     finishRecording(recording);
@@ -200,10 +169,15 @@ void TForm1::ArchiveSelectedSaves() {
 }
 
 void TForm1::SupprimerClick() {
-    if (Program.CopyRunning || toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
-                                                    u"Etes vous sur de vouloir supprimer\r\n"
-                                                    u"  les fichiers sélectionnés ?"_s,
-                                                    kYesNo) != toolkit::MessageResult::Yes) {
+    if (Program.CopyRunning) {
+        return;
+    }
+    QString question = u"Etes vous sur de vouloir supprimer\r\n  les fichiers sélectionnés ?"_s;
+    if (const QString unarchived = unarchivedMarkedSaves(); !unarchived.isEmpty()) {
+        question += u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"_s + unarchived;
+    }
+    if (toolkit::ShowMessage(toolkit::MessageKind::Confirmation, question, kYesNo) !=
+        toolkit::MessageResult::Yes) {
         return;
     }
     std::vector<std::string> kept;

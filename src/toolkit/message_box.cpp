@@ -83,15 +83,39 @@ MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons 
     return ShowMessage(kind, CaptionOf(kind), text, buttons);
 }
 
-MessageResult ShowMessage(MessageKind kind, const QString& caption, const QString& text,
-                          MessageButtons buttons) {
-    const MessageRequest request{kind, caption, text, buttons};
+namespace {
+
+MessageResult Show(const MessageRequest& request) {
     if (Responder()) {
         return Responder()(request);
     }
     MessageDialog dialog(request, QApplication::activeWindow());
     dialog.exec();
     return dialog.result();
+}
+
+} // namespace
+
+MessageResult ShowMessage(MessageKind kind, const QString& caption, const QString& text,
+                          MessageButtons buttons) {
+    return Show({kind, caption, text, buttons});
+}
+
+MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons buttons,
+                          const ButtonTexts& buttonTexts) {
+    return Show({kind, CaptionOf(kind), text, buttons, buttonTexts});
+}
+
+QString MessageRequest::textOf(MessageButton button) const {
+    if (const auto own = buttonTexts.find(button); own != buttonTexts.end()) {
+        return own->second;
+    }
+    for (const auto& info : kButtons) {
+        if (info.button == button) {
+            return QString::fromUtf16(info.text);
+        }
+    }
+    return {};
 }
 
 void InstallCoreHooks() {
@@ -127,7 +151,7 @@ MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent)
         if (!core::Has(request.buttons, info.button)) {
             continue;
         }
-        auto* b = new QPushButton(QString::fromUtf16(info.text), this);
+        auto* b = new QPushButton(request.textOf(info.button), this);
         b->setAutoDefault(false);
         buttonOf_[info.button] = b;
         const MessageResult result = info.result;

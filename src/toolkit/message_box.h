@@ -18,11 +18,19 @@ using core::MessageButtons;
 using core::MessageKind;
 using core::MessageResult;
 
+// Texts of their own for some of a box's buttons, in place of the usual ones; each button keeps
+// its place, its result and its keys (Enter, Escape).
+using ButtonTexts = std::map<MessageButton, QString>;
+
 struct MessageRequest {
     MessageKind kind;
     QString caption;
     QString text;
     MessageButtons buttons;
+    ButtonTexts buttonTexts = {};
+
+    // The text a button shows.
+    QString textOf(MessageButton button) const;
 };
 
 using MessageResponder = std::function<MessageResult(const MessageRequest&)>;
@@ -37,6 +45,9 @@ MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons 
 // The same with a caption of its own (the error report uses the application's title).
 MessageResult ShowMessage(MessageKind kind, const QString& caption, const QString& text,
                           MessageButtons buttons);
+// The same with buttons that say what they do.
+MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons buttons,
+                          const ButtonTexts& buttonTexts);
 
 // Hands message boxes, the yield and the desktop's trash to the core.
 void InstallCoreHooks();

@@ -18,6 +18,8 @@ inline const QString kOkPicture = QStringLiteral("ok.png");
 inline const QString kCancelPicture = QStringLiteral("cancel.png");
 inline const QString kHelpPicture = QStringLiteral("help.png");
 inline const QString kIgnorePicture = QStringLiteral("ignore.png");
+// A savegame that an archive holds: a small archive box.
+inline const QString kArchivedPicture = QStringLiteral("archived.xpm");
 
 // Makes the toolkit's own widgets (the menu bar's overflow button ...) take these pictures
 // too, rather than stock ones read through the plug-in scan. Call before making windows.

@@ -16,6 +16,7 @@
 #include <QValidator>
 
 #include <algorithm>
+#include <map>
 #include <utility>
 
 namespace toolkit {
@@ -38,6 +39,10 @@ public:
     QVariant data(const QModelIndex& index, int role) const override {
         if (role == Qt::DisplayRole || role == Qt::EditRole) {
             return ToQ(at(index.column(), index.row() + 1));
+        }
+        if (role == Qt::ToolTipRole || role == Qt::AccessibleDescriptionRole) {
+            const QString& note = noteAt(index.column(), index.row() + 1);
+            return note.isEmpty() ? QVariant() : QVariant(note);
         }
         return {};
     }
@@ -88,6 +93,46 @@ public:
 
     int gridRows() const { return static_cast<int>(cells_.size()); }
 
+    const QString& noteAt(int column, int row) const {
+        static const QString none;
+        const auto note = notes_.find({column, row});
+        return note == notes_.end() ? none : note->second;
+    }
+
+    int reservedAt(int column, int row) const {
+        const auto reserved = reserved_.find({column, row});
+        return reserved == reserved_.end() ? 0 : reserved->second;
+    }
+
+    void setReserved(int column, int row, int pixels) {
+        (void)at(column, row);
+        if (pixels == reservedAt(column, row)) {
+            return;
+        }
+        if (pixels <= 0) {
+            reserved_.erase({column, row});
+        } else {
+            reserved_[{column, row}] = pixels;
+        }
+        if (row > 0) {
+            const auto i = index(row - 1, column);
+            Q_EMIT dataChanged(i, i, {Qt::DisplayRole});
+        }
+    }
+
+    void setNote(int column, int row, const QString& note) {
+        (void)at(column, row); // inside the grid
+        if (note.isEmpty()) {
+            notes_.erase({column, row});
+        } else {
+            notes_[{column, row}] = note;
+        }
+        if (row > 0) {
+            const auto i = index(row - 1, column);
+            Q_EMIT dataChanged(i, i, {Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+        }
+    }
+
     // One change notification for a whole run of cells, however long.
     void setColumn(int column, int firstRow, std::vector<std::string> texts) {
         if (texts.empty()) {
@@ -122,6 +167,9 @@ public:
         } else {
             beginRemoveRows({}, rows - 1, old - 2);
             cells_.resize(static_cast<std::size_t>(rows));
+            const auto gone = [rows](const auto& cell) { return cell.first.second >= rows; };
+            std::erase_if(notes_, gone);
+            std::erase_if(reserved_, gone);
             endRemoveRows();
         }
     }
@@ -133,6 +181,9 @@ public:
 private:
     int columns_;
     std::vector<std::vector<std::string>> cells_;
+    // By column and grid row.
+    std::map<std::pair<int, int>, QString> notes_;
+    std::map<std::pair<int, int>, int> reserved_;
 };
 
 // Text that enters the cell editor by any other way than a key (pasted, dropped, composed)
@@ -216,6 +267,11 @@ public:
             opt.state &= ~QStyle::State_HasFocus; // the grid draws its own frame, below
             if (index.column() == grid_->elastic_) {
                 opt.textElideMode = Qt::ElideRight;
+            }
+            if (const int reserved = grid_->model_->reservedAt(index.column(), index.row() + 1);
+                reserved > 0) {
+                painter->fillRect(option.rect, option.palette.base());
+                opt.rect.adjust(0, 0, -reserved, 0);
             }
             QStyledItemDelegate::paint(painter, opt, index);
             grid_->drawn(index.column(), index.row() + 1, option.rect, selected, *painter);
@@ -320,6 +376,18 @@ void StringGrid::setColumn(int column, int firstRow, std::vector<std::string> te
     model_->setColumn(column, firstRow, std::move(texts));
 }
 
+void StringGrid::setCellNote(int column, int row, const QString& note) {
+    model_->setNote(column, row, note);
+}
+
+QString StringGrid::cellNote(int column, int row) const {
+    return model_->noteAt(column, row);
+}
+
+void StringGrid::reserveRight(int column, int row, int pixels) {
+    model_->setReserved(column, row, pixels);
+}
+
 void StringGrid::setColumnWidths(const std::vector<int>& widths) {
     setWidths_ = widths;
     dragged_.assign(widths.size(), false);
@@ -369,7 +437,7 @@ void StringGrid::refit() {
         }
         int width = set(column);
         for (int row = 1; row < rowCount(); ++row) {
-            width = std::max(width, textWidth(cell(column, row)));
+            width = std::max(width, textWidth(cell(column, row)) + model_->reservedAt(column, row));
         }
         taken += width - set(column);
         setSectionWidth(column, width);

@@ -43,6 +43,12 @@ public:
     void setCell(int column, int row, std::string text);
     // Cells of `column` from `firstRow` down, in one change.
     void setColumn(int column, int firstRow, std::vector<std::string> texts);
+    // What a cell's tooltip and its accessible description say (empty: nothing).
+    void setCellNote(int column, int row, const QString& note);
+    QString cellNote(int column, int row) const;
+    // Keeps `pixels` at the right of a cell free of its text, for a picture that the draw hook
+    // puts there (0: none); a fitted column counts them.
+    void reserveRight(int column, int row, int pixels);
 
     // Widths and heights without the grid line, as the layouts give them.
     void setColumnWidths(const std::vector<int>& widths);

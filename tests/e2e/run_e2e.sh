@@ -368,8 +368,8 @@ keyboard_reindexing() {
 }
 keyboard_reindexing
 
-# 7. An export over a savegame that was never archived, then Ctrl+Z: the savegame is back
-# byte for byte.
+# 7. An export over a savegame that was never archived: the question says so, "Remplacer"
+# (Alt+R) exports, then Ctrl+Z: the savegame is back byte for byte.
 undo="$work/annulation"
 "$generator" "$undo" >/dev/null
 cp "$undo/savegame.0" "$work/jamais-archivee"
@@ -385,6 +385,7 @@ else
     xdotool windowactivate --sync "$wid"
     xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
     xdotool mousemove --window "$wid" 464 270 click 1
+    answer '^Confirmation$' alt+r question-export.png
     wait_until 5 cmp -s "$undo/Archives/Le village.001" "$undo/savegame.0" ||
         fail "Le village.001 n'a pas été exporté avant l'annulation"
     sleep 0.5

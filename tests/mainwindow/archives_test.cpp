@@ -150,8 +150,11 @@ private Q_SLOTS:
         for (const int row : {2, 5, 9, 11}) {
             ClickRow(grid(), row);
         }
+        answers_ = {toolkit::MessageResult::No}; // "Remplacer" the two in no archive
         form().BtExporter->click();
-        QVERIFY(messages_.isEmpty());
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_[0].text.endsWith(u"\r\nemplacement 1 - SAVEGAME.1\r\n"
+                                           u"emplacement 3 - savegame.3 : Garde, n° 003"_s));
         const auto archive = [&](int n) {
             return Contents(game_->path() / "Archives" /
                             ("Sc\xC3\xA8ne " + std::to_string(n) + ".0" + std::to_string(n)));

@@ -14,6 +14,7 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -120,6 +121,22 @@ class FaultSweepTest : public WindowTest {
              },
              [this] {
                  mark(form().StringGrid2, {1, 2});
+                 answers_ = {toolkit::MessageResult::No}; // "Remplacer" the unarchived one
+                 form().BtExporter->click();
+             },
+             {}},
+            // "Archiver d'abord": the savegame in no archive goes into one first, over an
+            // archive of its name, then the export; one undo takes both back.
+            // Kept small: its pairs of operations are the most of the sweep.
+            {"archivage puis export",
+             [=, this] {
+                 write("savegame.0", SavegameBytes("Ancien", 1, data + "ancien"));
+                 write("Archives/Ancien.001", SavegameBytes("Ancien", 1, "autre"));
+                 write("Archives/A.004", SavegameBytes("A", 4, data));
+             },
+             [this] {
+                 mark(form().StringGrid2, {2}); // A.004
+                 answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};
                  form().BtExporter->click();
              },
              {}},
@@ -152,6 +169,7 @@ class FaultSweepTest : public WindowTest {
         Snapshot files;
         std::vector<core::FsCall> calls;
         qsizetype messages = 0;
+        qsizetype errors = 0; // of them, error boxes
         std::size_t openFiles = 0;
         std::optional<Snapshot> undone; // the files after the command was taken back
         // The undo's own run: its calls, what it said, every byte on the disk after it, and
@@ -204,6 +222,10 @@ class FaultSweepTest : public WindowTest {
             const auto asked = messages_.size();
             command.run();
             outcome.messages = messages_.size() - asked;
+            outcome.errors = std::count_if(messages_.begin() + asked, messages_.end(),
+                                           [](const toolkit::MessageRequest& message) {
+                                               return message.kind == toolkit::MessageKind::Error;
+                                           });
         }
         outcome.calls = fs.Calls();
         outcome.openFiles = fs.OpenFiles();
@@ -277,7 +299,9 @@ class FaultSweepTest : public WindowTest {
         if (run.openFiles != 0) {
             return QStringLiteral("%1 fichier(s) restent ouverts").arg(run.openFiles);
         }
-        if (!allNew && run.messages <= clean.messages) {
+        // Said: more boxes than the clean run, or an error box where it had fewer (a failure
+        // may take the place of a question, as an unreadable savegame's archive question).
+        if (!allNew && run.messages <= clean.messages && run.errors <= clean.errors) {
             return QStringLiteral("un échec n'a pas été dit");
         }
         if (run.undone && *run.undone != old) {

@@ -79,9 +79,13 @@ class WindowTest : public QObject {
 protected:
     void startSession(toolkit::MessageResult otherwise) {
         game_ = std::make_unique<TempFolder>();
+        replaceUnarchived_ = false;
         messages_.clear();
         answers_.clear();
         toolkit::SetMessageResponder([this, otherwise](const toolkit::MessageRequest& r) {
+            if (replaceUnarchived_ && r.buttonTexts.contains(toolkit::MessageButton::No)) {
+                return toolkit::MessageResult::No; // "Remplacer"
+            }
             messages_.append(r);
             return answers_.isEmpty() ? otherwise : answers_.takeFirst();
         });
@@ -105,4 +109,7 @@ protected:
     std::unique_ptr<Program4> program_;
     QList<toolkit::MessageRequest> messages_;
     QList<toolkit::MessageResult> answers_;
+    // Tests of the export itself: the question before it replaces a savegame in no archive is
+    // answered "Remplacer", and neither recorded nor counted.
+    bool replaceUnarchived_ = false;
 };

@@ -5,6 +5,7 @@
 // KELDRUN_SEED and KELDRUN_STEPS choose another run (scripts/random-runs.sh runs many).
 #include "core/copier.h"
 #include "core/fs_faults.h"
+#include "core/header.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "disk_contents.h"
@@ -19,11 +20,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <set>
+#include <vector>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -185,14 +189,18 @@ class RandomRunTest : public WindowTest {
             if (source == before.end()) {
                 continue;
             }
-            allowed.mayBecome[kArchives + name].insert(source->second);
-            for (const auto& [path, bytes] : before) {
-                if (core::EqualsIgnoringAsciiCase(path, kArchives + name)) {
-                    allowed.mayVanish.insert(path); // a case twin gives way to the copy
-                }
-            }
+            archiveMayBecome(allowed, before, name, source->second);
         }
         return allowed;
+    }
+    static void archiveMayBecome(Allowed& allowed, const Snapshot& before, const std::string& name,
+                                 const std::string& bytes) {
+        allowed.mayBecome[kArchives + name].insert(bytes);
+        for (const auto& [path, was] : before) {
+            if (core::EqualsIgnoringAsciiCase(path, kArchives + name)) {
+                allowed.mayVanish.insert(path); // a case twin gives way to the copy
+            }
+        }
     }
     Allowed deletingAllows() {
         Allowed allowed;
@@ -206,25 +214,47 @@ class RandomRunTest : public WindowTest {
     Allowed exportAllows(const Snapshot& before) {
         Allowed allowed;
         std::set<std::string> sources;
+        std::vector<std::string> sourceNames;
         int marked = 0;
         for (int row = 1; row <= static_cast<int>(form().ListBox1.size()); ++row) {
             if (form().StringGrid2->cell(0, row) == kSelectionMark) {
                 ++marked;
-                const auto source = before.find(
-                    kArchives + form().ListBox1[static_cast<std::size_t>(row - 1)].fileName);
+                sourceNames.push_back(form().ListBox1[static_cast<std::size_t>(row - 1)].fileName);
+                const auto source = before.find(kArchives + sourceNames.back());
                 if (source != before.end()) {
                     sources.insert(source->second);
                 }
             }
         }
+        std::set<std::string> archivedFirst;
         for (int slot = 0; slot < marked; ++slot) {
             const std::string target = core::SavegameFileName(slot);
             allowed.mayBecome[target] = sources;
             for (const auto& [path, bytes] : before) {
                 if (core::EqualsIgnoringAsciiCase(path, target)) {
                     allowed.mayVanish.insert(path);
+                    // Asked to, the export archives a savegame it replaces first.
+                    if (bytes.size() >= core::kHeaderSize) {
+                        std::array<unsigned char, core::kHeaderSize> header{};
+                        std::copy_n(bytes.begin(), header.size(), header.begin());
+                        const std::string name = core::MakeArchiveFileName(
+                            core::SceneDescriptionOf(header),
+                            core::SaveNumberText(core::SaveNumberOf(header)));
+                        archiveMayBecome(allowed, before, name, bytes);
+                        // Over an archive that is to be exported, which then takes these bytes.
+                        if (std::any_of(sourceNames.begin(), sourceNames.end(),
+                                        [&](const std::string& source) {
+                                            return core::EqualsIgnoringAsciiCase(source, name);
+                                        })) {
+                            archivedFirst.insert(bytes);
+                        }
+                    }
                 }
             }
+        }
+        for (int slot = 0; slot < marked; ++slot) {
+            allowed.mayBecome[core::SavegameFileName(slot)].insert(archivedFirst.begin(),
+                                                                   archivedFirst.end());
         }
         return allowed;
     }
@@ -416,8 +446,22 @@ class RandomRunTest : public WindowTest {
             case 7:
                 action_ = u"export"_s;
                 allowed = exportAllows(before);
-                savesStale_ = savesStale_ && !form().BtExporter->isEnabled();
-                form().BtExporter->click();
+                {
+                    // Over a savegame in no archive it asks first: "Archiver d'abord",
+                    // "Remplacer" or "Annuler", which reads no folder again.
+                    answers_[0] =
+                        std::array{toolkit::MessageResult::Yes, toolkit::MessageResult::No,
+                                   toolkit::MessageResult::Cancel}[pick(0, 2)];
+                    const bool enabled = form().BtExporter->isEnabled();
+                    const auto asked = messages_.size();
+                    const auto answer = answers_[0];
+                    form().BtExporter->click();
+                    const bool cancelled =
+                        messages_.size() > asked &&
+                        core::Has(messages_[asked].buttons, toolkit::MessageButton::Cancel) &&
+                        answer == toolkit::MessageResult::Cancel;
+                    savesStale_ = savesStale_ && !(enabled && !cancelled);
+                }
                 break;
             case 8:
                 if (form().BtIndexer->isEnabled()) {

@@ -276,8 +276,11 @@ private Q_SLOTS:
         QAction* command = fromMenuBar ? form().EffacerSelections1 : form().Supprimer;
         answers_ = {toolkit::MessageResult::No};
         command->trigger();
+        // Neither is in an archive: the question says so.
         QCOMPARE(texts(), QStringList{u"Etes vous sur de vouloir supprimer\r\n"
-                                      u"  les fichiers sélectionnés ?"_s});
+                                      u"  les fichiers sélectionnés ?\r\n"
+                                      u"Attention : ces sauvegardes ne sont dans aucune archive :"
+                                      u"\r\nsavegame.1 : Sc, n° 001\r\nsavegame.3 : Sc, n° 001"_s});
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
         QCOMPARE(NamesIn(game_->path()).size(), 5u);
         QCOMPARE(form().StringGrid1->cell(0, 2), "S");

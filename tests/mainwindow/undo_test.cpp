@@ -176,6 +176,7 @@ private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks(); // the record's own messages come from the core
         startSession(MessageResult::Yes);
+        replaceUnarchived_ = true; // the export replaces savegame.0, never archived
         // No trash unless a test makes one: the record keeps deleted savegames.
         noTrash_.emplace("XDG_DATA_HOME", game_->path().parent_path() / "sans-corbeille-keldrun");
     }

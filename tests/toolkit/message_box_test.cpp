@@ -44,6 +44,44 @@ private Q_SLOTS:
         QVERIFY(okOnly.button(MessageButton::Yes) == nullptr);
     }
 
+    // Buttons with texts of their own keep their results, their order and their keys.
+    void buttonsOfTheirOwnTextKeepTheirPlaceAndKeys() {
+        const ButtonTexts texts{{MessageButton::Yes, u"&Archiver d'abord"_s},
+                                {MessageButton::No, u"&Remplacer"_s}};
+        const MessageRequest request{MessageKind::Confirmation, u"x"_s, u"t"_s,
+                                     YesNo | MessageButton::Cancel, texts};
+        QCOMPARE(request.textOf(MessageButton::No), u"&Remplacer"_s);
+        QCOMPARE(request.textOf(MessageButton::Cancel), u"Annuler"_s);
+        for (const auto& [key, expected] : {std::pair{Qt::Key_Return, MessageResult::Yes},
+                                            std::pair{Qt::Key_Escape, MessageResult::Cancel}}) {
+            MessageDialog dialog(request);
+            dialog.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+            QStringList shown;
+            for (auto* button : dialog.findChildren<QAbstractButton*>()) {
+                shown.append(button->text());
+            }
+            QCOMPARE(shown, (QStringList{u"&Archiver d'abord"_s, u"&Remplacer"_s, u"Annuler"_s}));
+            QTest::keyClick(&dialog, key);
+            QCOMPARE(dialog.result(), expected);
+        }
+        MessageDialog dialog(request);
+        dialog.show();
+        QTest::mouseClick(dialog.button(MessageButton::No), Qt::LeftButton);
+        QCOMPARE(dialog.result(), MessageResult::No);
+        // The responder sees them.
+        QList<MessageRequest> seen;
+        SetMessageResponder([&](const MessageRequest& r) {
+            seen.append(r);
+            return MessageResult::No;
+        });
+        QCOMPARE(ShowMessage(MessageKind::Confirmation, u"t"_s, YesNo, texts), MessageResult::No);
+        SetMessageResponder({});
+        QCOMPARE(seen.size(), 1);
+        QCOMPARE(seen[0].caption, u"Confirmation"_s);
+        QCOMPARE(seen[0].textOf(MessageButton::Yes), u"&Archiver d'abord"_s);
+    }
+
     void keysAndCloseBox_data() {
         QTest::addColumn<unsigned>("buttons");
         QTest::addColumn<int>("key"); // 0: the close box

@@ -1,0 +1,238 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Which savegames an archive holds: the savegame table says it, and a deletion or an export
+// that would take away a savegame in no archive says so first.
+#include "core/names.h"
+#include "disk_contents.h"
+#include "mainwindow/program_state.h"
+#include "program_windows.h"
+#include "savegame_bytes.h"
+#include "toolkit/message_box.h"
+
+#include <QAction>
+#include <QHeaderView>
+#include <QImage>
+#include <QPushButton>
+#include <QTest>
+
+#include <map>
+
+using namespace keldrun;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+const QString kDeleteQuestion = u"Etes vous sur de vouloir supprimer\r\n"
+                                u"  les fichiers sélectionnés ?"_s;
+
+// The player's files, by path relative to the game folder: not the undo record, not the lock.
+std::map<std::string, std::string> UserFiles(const std::filesystem::path& game) {
+    std::map<std::string, std::string> files;
+    for (const auto* folder : {"", "Archives"}) {
+        for (const auto& entry : std::filesystem::directory_iterator(game / folder)) {
+            if (entry.is_regular_file() &&
+                !core::IsProgramWorkFile(entry.path().filename().string())) {
+                files[std::filesystem::relative(entry.path(), game).generic_string()] =
+                    Contents(entry.path());
+            }
+        }
+    }
+    return files;
+}
+
+// Whether the archive picture's dark blue shows in a cell of the grid as painted.
+bool ShowsArchivedPicture(toolkit::StringGrid& grid, int row) {
+    const QImage image = grid.viewport()->grab().toImage();
+    const QRect cell = grid.cellRect(1, row).translated(0, -grid.horizontalHeader()->height());
+    for (int y = cell.top(); y <= cell.bottom(); ++y) {
+        for (int x = cell.left(); x <= cell.right(); ++x) {
+            // Seen through the current cell's tint too.
+            const QColor color = image.pixelColor(x, y);
+            if (color.blue() > 110 && color.red() < 40 && color.green() < 40) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class ArchivedTest : public WindowTest {
+    Q_OBJECT
+
+    std::filesystem::path archives() const { return game_->path() / "Archives"; }
+    void archive(const std::string& name, const std::string& bytes) const {
+        game_->write(std::filesystem::path("Archives") / name, bytes);
+    }
+    toolkit::MessageResult answerFor(const toolkit::MessageRequest& request, const QString& text) {
+        for (const auto button : {toolkit::MessageButton::Yes, toolkit::MessageButton::No,
+                                  toolkit::MessageButton::Cancel}) {
+            if (core::Has(request.buttons, button) &&
+                QString(request.textOf(button)).remove(u'&') == text) {
+                return button == toolkit::MessageButton::Yes  ? toolkit::MessageResult::Yes
+                       : button == toolkit::MessageButton::No ? toolkit::MessageResult::No
+                                                              : toolkit::MessageResult::Cancel;
+            }
+        }
+        return toolkit::MessageResult::Abort; // no such button: the test fails on it
+    }
+
+private Q_SLOTS:
+    void init() {
+        startSession(toolkit::MessageResult::Yes);
+        std::filesystem::create_directory(archives());
+    }
+    void cleanup() { endSession(); }
+
+    // The file-name cell of each row says whether an archive holds that savegame, in its
+    // tooltip, its accessible description and a picture; the archive named as it shows.
+    void theTableSaysWhichSavegamesAreArchived() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7, "partie"));
+        game_->write("savegame.1", SavegameBytes("Pont", 8, "partie"));
+        archive("VILLE.007", SavegameBytes("Ville", 7, "partie"));
+        archive("Pont.008", SavegameBytes("Pont", 8, "partiE")); // the same size
+        open();
+        toolkit::StringGrid& grid = *form().StringGrid1;
+        const auto index = grid.model()->index(0, 1);
+        QCOMPARE(index.data(Qt::ToolTipRole).toString(), u"Archivée sous « VILLE.007 »"_s);
+        QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(),
+                 u"Archivée sous « VILLE.007 »"_s);
+        QCOMPARE(grid.cellNote(1, 2), u"Dans aucune archive"_s);
+        QCOMPARE(grid.cellNote(1, 3), QString()); // an empty row says nothing
+        QVERIFY(ShowsArchivedPicture(grid, 1));
+        QVERIFY(!ShowsArchivedPicture(grid, 2));
+
+        // Archiving rebuilds the archive list, and the state follows.
+        ClickRow(&grid, 2);
+        answers_ = {toolkit::MessageResult::Yes}; // replace the other Pont.008
+        form().BtCommencer->click();
+        QCOMPARE(grid.cellNote(1, 2), u"Archivée sous « Pont.008 »"_s);
+        QVERIFY(ShowsArchivedPicture(grid, 2));
+        // Taken back: in no archive again.
+        form().Annuler1->trigger();
+        QCOMPARE(grid.cellNote(1, 2), u"Dans aucune archive"_s);
+        QCOMPARE(grid.cellNote(1, 1), u"Archivée sous « VILLE.007 »"_s);
+    }
+
+    // The deletion's question is the usual one while every marked savegame is archived, and
+    // names those in no archive, looked at again when it is asked.
+    void theDeletionNamesTheSavegamesInNoArchive() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7, "partie"));
+        game_->write("savegame.1", SavegameBytes("Pont", 8, "partie"));
+        game_->write("savegame.2", SavegameBytes("", 9, "partie"));
+        archive("Ville.007", SavegameBytes("Ville", 7, "partie"));
+        archive("Pont.008", SavegameBytes("Pont", 8, "partiE"));
+        open();
+        const auto ask = [&] {
+            messages_.clear();
+            answers_ = {toolkit::MessageResult::No};
+            form().Supprimer->trigger();
+            return messages_.size() == 1 ? messages_[0].text : QString();
+        };
+        ClickRow(form().StringGrid1, 1);
+        QCOMPARE(ask(), kDeleteQuestion);
+        QCOMPARE(messages_[0].buttons, toolkit::MessageButton::Yes | toolkit::MessageButton::No);
+        ClickRow(form().StringGrid1, 2);
+        ClickRow(form().StringGrid1, 3);
+        QCOMPARE(ask(), kDeleteQuestion +
+                            u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"
+                            u"\r\nsavegame.1 : Pont, n° 008\r\nsavegame.2 : n° 009"_s);
+        // The archive changed since the table was built: the question sees it.
+        archive("Ville.007", SavegameBytes("Ville", 7, "partiE"));
+        ClickRow(form().StringGrid1, 2);
+        ClickRow(form().StringGrid1, 3);
+        QCOMPARE(ask(), kDeleteQuestion +
+                            u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"
+                            u"\r\nsavegame.0 : Ville, n° 007"_s);
+        QCOMPARE(UserFiles(game_->path()).size(), 5u); // No deletes nothing
+    }
+
+    // An export that replaces a savegame in no archive asks first; each answer does what it
+    // says, and the undo gives every file back as it was, byte for byte.
+    void theExportAsksBeforeReplacingASavegameInNoArchive_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::newRow("Annuler") << u"Annuler"_s;
+        QTest::newRow("Remplacer") << u"Remplacer"_s;
+        QTest::newRow("Archiver d'abord") << u"Archiver d'abord"_s;
+    }
+    void theExportAsksBeforeReplacingASavegameInNoArchive() {
+        QFETCH(QString, answer);
+        const std::string unarchived = SavegameBytes("Ancien", 1, "seule copie");
+        game_->write("savegame.0", unarchived);
+        game_->write("savegame.1", SavegameBytes("Pont", 8));
+        archive("Pont.008", SavegameBytes("Pont", 8));
+        archive("A.004", SavegameBytes("A", 4, "a"));
+        archive("B.010", SavegameBytes("B", 10, "b"));
+        archive("Ancien.001", "une autre partie"); // its name, other bytes
+        const auto before = UserFiles(game_->path());
+        open();
+        ClickRow(form().StringGrid2, 2); // A.004 (Ancien.001 sorts first)
+        ClickRow(form().StringGrid2, 4); // B.010
+        QCOMPARE(form().ListBox1[1].fileName, "A.004");
+        QCOMPARE(form().ListBox1[3].fileName, "B.010");
+        const bool undoBefore = form().Annuler1->isEnabled();
+        toolkit::SetMessageResponder([&](const toolkit::MessageRequest& request) {
+            messages_.append(request);
+            return messages_.size() == 1 ? answerFor(request, answer) : toolkit::MessageResult::Yes;
+        });
+        form().BtExporter->click();
+        QVERIFY(!messages_.isEmpty());
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
+        QCOMPARE(messages_[0].text,
+                 u"L'export va remplacer des sauvegardes qui ne sont dans aucune archive :\r\n"
+                 u"emplacement 0 - savegame.0 : Ancien, n° 001"_s);
+        QCOMPARE(messages_[0].buttons, toolkit::MessageButton::Yes | toolkit::MessageButton::No |
+                                           toolkit::MessageButton::Cancel);
+        auto now = UserFiles(game_->path());
+        if (answer == u"Annuler"_s) {
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY(now == before);
+            QCOMPARE(form().Annuler1->isEnabled(), undoBefore);
+            return;
+        }
+        QCOMPARE(now["savegame.0"], SavegameBytes("A", 4, "a"));
+        QCOMPARE(now["savegame.1"], SavegameBytes("B", 10, "b"));
+        if (answer == u"Archiver d'abord"_s) {
+            // Archived as archiving does it, with its question for the other Ancien.001.
+            QCOMPARE(messages_.size(), 2);
+            QVERIFY(messages_[1].text.startsWith(u"L'archive <Ancien.001> existe déjà"_s));
+            QCOMPARE(now["Archives/Ancien.001"], unarchived);
+            QCOMPARE(form().StringGrid2->cell(1, 1), "001 Ancien");
+        } else {
+            QCOMPARE(messages_.size(), 1);
+            QCOMPARE(now["Archives/Ancien.001"], "une autre partie");
+        }
+        QCOMPARE(now.size(), before.size());
+        // One undo takes back the archiving and the export together.
+        QCOMPARE(form().Annuler1->text(), u"&Annuler l'export"_s);
+        form().Annuler1->trigger();
+        QVERIFY(UserFiles(game_->path()) == before);
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
+    // Into empty slots, or over savegames an archive holds, the export asks nothing.
+    void theExportAsksNothingWhenNothingWouldBeLost() {
+        game_->write("savegame.1", SavegameBytes("Pont", 8, "p"));
+        game_->write("SAVEGAME.1", SavegameBytes("Pont", 8, "p"));
+        archive("pont.008", SavegameBytes("Pont", 8, "p"));
+        archive("A.004", SavegameBytes("A", 4, "a"));
+        archive("B.010", SavegameBytes("B", 10, "b"));
+        open();
+        ClickRow(form().StringGrid2, 1); // A.004
+        ClickRow(form().StringGrid2, 3); // B.010
+        form().BtExporter->click();
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(Contents(game_->path() / "savegame.0"), SavegameBytes("A", 4, "a"));
+        QCOMPARE(Contents(game_->path() / "savegame.1"), SavegameBytes("B", 10, "b"));
+        // A case twin of a replaced name that no archive holds is asked about.
+        game_->write("SAVEGAME.1", SavegameBytes("Tour", 9));
+        form().FileListBox1.reread();
+        answers_ = {toolkit::MessageResult::Cancel};
+        form().BtExporter->click();
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY(messages_[0].text.endsWith(u"emplacement 1 - SAVEGAME.1 : Tour, n° 009"_s));
+    }
+};
+
+QTEST_MAIN(ArchivedTest)
+#include "archived_test.moc"

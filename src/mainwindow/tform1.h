@@ -37,6 +37,7 @@ namespace keldrun {
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm5;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -78,6 +79,7 @@ public:
     void StringGrid2KeyPress(char& key);
     void BtExporterClick();
     void BtIndexerClick();
+    void Verifier1Click();
     void Imprimer1Click();
     void Annuler1Click();
 
@@ -115,6 +117,7 @@ public:
     toolkit::DirectoryListing FileListBox1;
     toolkit::DirectoryListing FileListBox2;
     QMenu* Fichier1;
+    QAction* Verifier1;
     QAction* Imprimer1;
     QAction* Annuler1;
     QAction* Quitter1;
@@ -127,6 +130,9 @@ public:
 
     // The selection-mark picture held by Image1.
     QPixmap markPicture() const;
+
+    // The window of the archive folder's check, made when first wanted.
+    TForm5* checkWindow() const { return form5_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -191,6 +197,7 @@ private:
     TForm2* help_ = nullptr;
     TForm3* about_ = nullptr;
     TForm4* reindex_ = nullptr;
+    TForm5* form5_ = nullptr;
     toolkit::ActivationNotifier* activation_;
     // Held from start-up to the end: one program per game folder.
     std::unique_ptr<QLockFile> lock_;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <utility>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;

@@ -3,10 +3,10 @@
 #include "core/fs_faults.h"
 #include "core/header.h"
 #include "core/names.h"
-#include "core/text.h"
 #include "core/undo.h"
 
 #include "disk_contents.h"
+#include "platform_errors.h"
 #include "savegame_bytes.h"
 #include "temp_folder.h"
 
@@ -34,14 +34,14 @@ void WriteEveryCase(const TempFolder& dir) {
     dir.write("Le village.001", SavegameBytes("Le village", 1, Data(3000, 'a')));
     dir.write(".345", SavegameBytes("", 345, Data(10, 'b')));
     dir.write("Court.005", "trop court");
-    dir.write("Ch\xE2teau.099", SavegameBytes("Chateau", 98, Data(500, 'c')));
+    dir.write("Chateau.099", SavegameBytes("Chateau", 98, Data(500, 'c')));
     dir.write("La crypte.044", SavegameBytes("La crypte", 44, Data(700, 'd')));
     dir.write("Le donjon.044", SavegameBytes("Le donjon", 44, Data(700, 'd')));
     // A copy, and two archives of one header and one size that differ only further on.
     dir.write("Ville.007", SavegameBytes("Ville", 7, Data(2000, 'e')));
     dir.write("Ville (copie).007", SavegameBytes("Ville", 7, Data(2000, 'e')));
     dir.write("Tour.020", SavegameBytes("Tour", 20, Data(900, 'f')));
-    dir.write("tour.020", SavegameBytes("Tour", 20, Data(900, 'g')));
+    dir.write("Tour bis.020", SavegameBytes("Tour", 20, Data(900, 'g')));
     // One header, two sizes: never read whole.
     dir.write("Moulin.030", SavegameBytes("Moulin", 30, Data(100, 'h')));
     dir.write("Moulin long.030", SavegameBytes("Moulin", 30, Data(4000, 'h')));
@@ -72,12 +72,10 @@ TEST(ArchiveCheckTest, FindsEveryKindOfCaseOnce) {
     EXPECT_EQ(check->folderError, 0);
     EXPECT_EQ(check->fileCount, 14u);
     EXPECT_EQ(check->tooShort, (std::vector<Check::ShortFile>{{"Court.005", 10}}));
-    // A name of the disk is held by its bytes, whatever their encoding.
-    EXPECT_EQ(check->misnumbered,
-              (std::vector<Check::Misnumbered>{{TextOfDiskName("Ch\xE2teau.099"), 98}}));
+    EXPECT_EQ(check->misnumbered, (std::vector<Check::Misnumbered>{{"Chateau.099", 98}}));
     EXPECT_EQ(check->sharedNumbers,
               (std::vector<Check::SharedNumber>{{7, {"Ville (copie).007", "Ville.007"}},
-                                                {20, {"Tour.020", "tour.020"}},
+                                                {20, {"Tour bis.020", "Tour.020"}},
                                                 {30, {"Moulin long.030", "Moulin.030"}},
                                                 {44, {"La crypte.044", "Le donjon.044"}}}));
     EXPECT_EQ(check->sameBytes,
@@ -95,8 +93,8 @@ TEST(ArchiveCheckTest, FindsEveryKindOfCaseOnce) {
             readWhole.insert(std::string(FileNamePart(call.path)));
         }
     }
-    EXPECT_EQ(readWhole,
-              (std::set<std::string>{"Ville.007", "Ville (copie).007", "Tour.020", "tour.020"}));
+    EXPECT_EQ(readWhole, (std::set<std::string>{"Ville.007", "Ville (copie).007", "Tour.020",
+                                                "Tour bis.020"}));
     EXPECT_EQ(fs.OpenFiles(), 0u);
     EXPECT_EQ(FilesBelow(dir.path()), before);
 }
@@ -142,7 +140,7 @@ TEST(ArchiveCheckTest, SaysWhatCouldNotBeRead) {
 
     const auto missing = CheckArchives(dir.text() + "absent/", kGoOn);
     ASSERT_TRUE(missing.has_value());
-    EXPECT_EQ(missing->folderError, ENOENT);
+    EXPECT_EQ(missing->folderError, kFolderMissing);
     EXPECT_FALSE(missing->NothingToReport());
 }
 

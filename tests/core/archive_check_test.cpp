@@ -32,7 +32,7 @@ std::string Data(std::size_t size, char seed) {
 // keeps there for itself.
 void WriteEveryCase(const TempFolder& dir) {
     dir.write("Le village.001", SavegameBytes("Le village", 1, Data(3000, 'a')));
-    dir.write(".345", SavegameBytes("", 345, Data(10, 'b')));
+    dir.write("Le pont.345", SavegameBytes("Le pont", 345, Data(10, 'b')));
     dir.write("Court.005", "trop court");
     dir.write("Chateau.099", SavegameBytes("Chateau", 98, Data(500, 'c')));
     dir.write("La crypte.044", SavegameBytes("La crypte", 44, Data(700, 'd')));

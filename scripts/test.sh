@@ -20,7 +20,8 @@ echo "== Fuzzing du noyau"
 echo "== Noyau construit pour Windows, sous wine"
 "$root/scripts/test-windows.sh"
 echo "== Mesures"
-(cd "$root/build/bench" && ./copier_bench && ./archive_list_bench && ./savegame_table_bench)
+(cd "$root/build/bench" && ./copier_bench && ./archive_list_bench && ./savegame_table_bench &&
+    ./archive_check_bench)
 "$root/bench/startup.sh" "$root/build"
 if [ "${1:-}" != "--quick" ]; then
     echo "== Construction avec AddressSanitizer et UndefinedBehaviorSanitizer"

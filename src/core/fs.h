@@ -6,7 +6,9 @@
 // without regard to A-Z case, as on the platform the game runs on.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -49,6 +51,14 @@ struct FileStamp {
         return size == other.size && modified == other.modified && volume == other.volume &&
                identity == other.identity;
     }
+};
+
+// What reading the start of a file gave: 0 or the error, the bytes read (all of a file shorter
+// than asked) and the file's size.
+struct FileStart {
+    int error = 0;
+    std::size_t bytes = 0;
+    std::int64_t size = 0;
 };
 
 // File attribute bits as the game's platform numbers them. Linux knows only read-only (no
@@ -118,6 +128,16 @@ public:
     // Puts everything written so far on the disk itself.
     virtual int Flush(FileHandle file) = 0;
     virtual int Close(FileHandle file) = 0;
+    // The start of an existing ordinary file: up to `buffer.size()` bytes of it, read into
+    // `buffer`, and its size.
+    FileStart ReadStart(const std::string& path, std::span<unsigned char> buffer);
+    // The same for each of `names` in `folder` (ending in the separator), handed to `each` with
+    // its index in turn until `each` answers false; `buffer` holds the start meanwhile. Through
+    // one handle on the folder where the platform has one: a look over the headers of a whole
+    // folder makes thousands of such reads.
+    virtual void ReadStarts(const std::string& folder, const std::vector<std::string>& names,
+                            std::span<unsigned char> buffer,
+                            const std::function<bool(std::size_t, const FileStart&)>& each);
 
     virtual int Delete(const std::string& path) = 0;
     // Gives a file a new name that no file has yet, in any A-Z case; never replaces a file,

@@ -180,6 +180,37 @@ int RefusedOpen(const struct stat& st, OpenMode mode) {
     return 0;
 }
 
+// The start of the file `name` of the open folder `dir`. A name just listed has its own case
+// on disk and was an ordinary file then: it is opened at once, without blocking, and refused on
+// what was opened unless it still is one, before a byte is read.
+FileStart ReadStartAt(int dir, const std::string& name, std::span<unsigned char> buffer) {
+    FileStart start;
+    const auto native = NativePath(name);
+    if (!native || native->find('/') != std::string::npos) {
+        start.error = EINVAL;
+        return start;
+    }
+    const int fd = ::openat(dir, native->c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        start.error = errno;
+        return start;
+    }
+    struct stat st {};
+    start.error = ::fstat(fd, &st) == 0 ? RefusedOpen(st, OpenMode::Read) : errno;
+    if (start.error == 0) {
+        const Transfer read = Repeat(buffer.size(), [&](std::size_t done) {
+            return ::read(fd, buffer.data() + done, buffer.size() - done);
+        });
+        start.bytes = read.bytes;
+        start.error = read.error;
+        start.size = st.st_size;
+    }
+    if (::close(fd) != 0 && start.error == 0) {
+        start.error = errno;
+    }
+    return start;
+}
+
 int MakeFolder(const std::string& path, mode_t mode) {
     const auto native = NativePath(path);
     if (!native) {
@@ -367,6 +398,27 @@ public:
         }
         file = fd;
         return 0;
+    }
+
+    void ReadStarts(const std::string& folder, const std::vector<std::string>& names,
+                    std::span<unsigned char> buffer,
+                    const std::function<bool(std::size_t, const FileStart&)>& each) override {
+        const auto native = OnDisk(folder);
+        const int dir = native ? ::open(native->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC) : -1;
+        if (dir < 0) {
+            FileSystem::ReadStarts(folder, names, buffer, each); // says why for each file
+            return;
+        }
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            FileStart start = ReadStartAt(dir, names[i], buffer);
+            if (start.error == ENOENT) {
+                start = ReadStart(folder + names[i], buffer); // in another case, maybe
+            }
+            if (!each(i, start)) {
+                break;
+            }
+        }
+        ::close(dir);
     }
 
     int CreateNew(const std::string& path, FileHandle& file) override {

@@ -39,6 +39,7 @@ namespace keldrun {
 class TForm2;
 class TForm3;
 class TForm4;
+class TForm5;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -80,6 +81,7 @@ public:
     void StringGrid2KeyPress(char& key);
     void BtExporterClick();
     void BtIndexerClick();
+    void Verifier1Click();
     void Imprimer1Click();
     void Annuler1Click();
 
@@ -117,6 +119,7 @@ public:
     toolkit::DirectoryListing FileListBox1;
     toolkit::DirectoryListing FileListBox2;
     QMenu* Fichier1;
+    QAction* Verifier1;
     QAction* Imprimer1;
     QAction* Annuler1;
     QAction* Quitter1;
@@ -132,6 +135,9 @@ public:
     // The archive that holds the file of savegame row `row`, as the last rebuild of either
     // panel found it; empty when none does (tform1_archived.cpp).
     const std::string& archiveOfRow(int row) const;
+
+    // The window of the archive folder's check, made when first wanted.
+    TForm5* checkWindow() const { return form5_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -216,6 +222,7 @@ private:
     TForm2* help_ = nullptr;
     TForm3* about_ = nullptr;
     TForm4* reindex_ = nullptr;
+    TForm5* form5_ = nullptr;
     toolkit::ActivationNotifier* activation_;
     // Held from start-up to the end: one program per game folder.
     std::unique_ptr<QLockFile> lock_;

@@ -156,6 +156,7 @@ void TForm1::buildLayout() {
 
 void TForm1::buildMenus() {
     Fichier1 = menuBar()->addMenu(u"&Fichier"_s);
+    Verifier1 = Fichier1->addAction(u"&Vérifier les archives"_s);
     Imprimer1 = Fichier1->addAction(u"&Imprimer archives"_s);
     Annuler1 = Fichier1->addAction(u"&Annuler"_s);
     Annuler1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
@@ -181,6 +182,7 @@ void TForm1::buildMenus() {
     });
 
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::Guarded([this] { BitBtn1Click(); }));
+    connect(Verifier1, &QAction::triggered, this, toolkit::Guarded([this] { Verifier1Click(); }));
     connect(Imprimer1, &QAction::triggered, this, toolkit::Guarded([this] { Imprimer1Click(); }));
     connect(Annuler1, &QAction::triggered, this, toolkit::Guarded([this] { Annuler1Click(); }));
     connect(Quitter1, &QAction::triggered, this, toolkit::Guarded([this] { Quitter1Click(); }));

@@ -1,13 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs_faults.h"
+#include "core/names.h"
 #include "core/text.h"
 
 #include "platform_errors.h"
 #include "temp_folder.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
 
 using namespace core;
 
@@ -121,6 +127,52 @@ TEST(PlatformFileSystem, OpeningAndCreatingRefuseWhatIsNotAFreshFile) {
     EXPECT_EQ(fs.CreateNew(dir.text() + "savegame.0", file), kFileExistsError);
     EXPECT_EQ(fs.CreateNew(dir.text() + "absent/x", file), kFolderMissing);
     EXPECT_EQ(Contents(dir.path() / "SAVEGAME.0"), "ancien");
+}
+
+// Each file's start, through one handle on the folder: a file shorter than asked gives all it
+// has, a name in another case still reaches its file, and what is no ordinary file is refused
+// without blocking.
+TEST(PlatformFileSystem, ReadsTheStartsOfTheFilesOfAFolder) {
+    TempFolder dir;
+    const std::string data = "Ville" + std::string(95, '.');
+    dir.write("Ville.007", data);
+    dir.write("court", "trop court");
+    dir.write("LE PONT.003", "Le pont");
+    std::filesystem::create_directory(dir.path() / "Archives");
+    std::vector<std::string> names = {"Ville.007", "court", "le pont.003", "absent", "Archives"};
+    struct Read {
+        int error;
+        std::string bytes;
+        std::int64_t size;
+        bool operator==(const Read&) const = default;
+    };
+    std::vector<Read> expected = {{0, data.substr(0, 77), 100},
+                                  {0, "trop court", 10},
+                                  {0, "Le pont", 7},
+                                  {kNotFound, "", 0},
+                                  {kIsAFolder, "", 0}};
+#ifndef _WIN32
+    ASSERT_EQ(::mkfifo((dir.path() / "tube.001").c_str(), 0600), 0);
+    std::filesystem::create_symlink("Ville.007", dir.path() / "lien.002");
+    names.insert(names.end(), {"tube.001", "lien.002"});
+    expected.insert(expected.end(), {{EINVAL, "", 0}, {0, data.substr(0, 77), 100}});
+#endif
+    std::array<unsigned char, 77> buffer{};
+    const auto readAll = [&](const std::string& folder, std::size_t stopAfter) {
+        std::vector<Read> reads;
+        Fs().ReadStarts(folder, names, buffer, [&](std::size_t index, const FileStart& start) {
+            EXPECT_EQ(index, reads.size());
+            reads.push_back({start.error, std::string(buffer.begin(), buffer.begin() + start.bytes),
+                             start.error == 0 ? start.size : 0});
+            return reads.size() < stopAfter;
+        });
+        return reads;
+    };
+    EXPECT_EQ(readAll(dir.text(), names.size()), expected);
+    EXPECT_EQ(readAll(dir.text(), 2), std::vector<Read>(expected.begin(), expected.begin() + 2));
+    for (const Read& read : readAll(dir.text() + "absent" + kSeparator, names.size())) {
+        EXPECT_EQ(read.error, kFolderMissing);
+    }
 }
 
 TEST(PlatformFileSystem, RenamingNeverReplacesAFile) {

@@ -64,10 +64,10 @@ open_reindex_by_hand() { # MAIN-WINDOW: "Réindexer les archives", Yes to the fi
     reindex="$(wait_window '^Réindexage des archives$')"
 }
 
-open_print_dialog() { # MAIN-WINDOW: "Fichier", then its first item; a click can be lost
+open_print_dialog() { # MAIN-WINDOW: "Fichier", then its item's access key; a key can be lost
     local _         # while the menu is still opening
     for _ in 1 2 3; do
-        xdotool mousemove --window "$1" 16 8 click 1 sleep 1 mousemove --window "$1" 50 31 click 1
+        xdotool mousemove --window "$1" 16 8 click 1 sleep 1 key --clearmodifiers i
         [ -n "$(wait_window '^Imprimer$' 15)" ] && break
         xdotool key Escape
     done

@@ -203,7 +203,8 @@ private:
     QString unarchivedMarkedSaves();
     // Before an export into `slots` savegames: asks when it would replace savegames that no
     // archive holds, and archives them first when asked to. Whether the export goes on, stops
-    // (an archive could not be made) or was cancelled (nothing changes, nothing is read again).
+    // (one of them is still in no archive) or was cancelled (nothing changes, nothing is read
+    // again).
     enum class ExportGuard { Export, Stop, Cancel };
     ExportGuard guardExport(core::UndoRecording& recording, std::size_t slots);
     void buildLayout();

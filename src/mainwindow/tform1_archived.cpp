@@ -251,6 +251,25 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
                              static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
         return ExportGuard::Stop;
     }
+    // The player asked to keep these savegames: one he chose not to archive, since an archive
+    // of its name holds other bytes, is not replaced either.
+    QString kept;
+    {
+        const core::CopyRun comparing;
+        for (const auto& replaced : unarchived) {
+            if (archiveHolding(replaced.save).empty()) {
+                kept += u"\r\n"_s + SaveLine(replaced.save.name, replaced.save.description,
+                                             replaced.save.number);
+            }
+        }
+    }
+    if (!kept.isEmpty()) {
+        toolkit::ShowMessage(toolkit::MessageKind::Warning,
+                             u"Ces sauvegardes ne sont toujours dans aucune archive :"_s + kept +
+                                 u"\r\nL'export n'a pas eu lieu."_s,
+                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+        return ExportGuard::Stop;
+    }
     return ExportGuard::Export;
 }
 

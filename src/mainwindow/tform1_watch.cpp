@@ -213,6 +213,8 @@ private:
         std::sort(now.begin(), now.end());
         std::sort(shown.begin(), shown.end());
         if (now == shown) {
+            // An archive replaced under its own name may no longer hold its savegame.
+            form_.showArchivedState();
             return;
         }
         const auto& items = form_.ListBox1;

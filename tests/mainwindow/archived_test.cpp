@@ -151,12 +151,15 @@ private Q_SLOTS:
     // says, and the undo gives every file back as it was, byte for byte.
     void theExportAsksBeforeReplacingASavegameInNoArchive_data() {
         QTest::addColumn<QString>("answer");
-        QTest::newRow("Annuler") << u"Annuler"_s;
-        QTest::newRow("Remplacer") << u"Remplacer"_s;
-        QTest::newRow("Archiver d'abord") << u"Archiver d'abord"_s;
+        QTest::addColumn<bool>("replaceArchive"); // the answer to archiving's own question
+        QTest::newRow("Annuler") << u"Annuler"_s << true;
+        QTest::newRow("Remplacer") << u"Remplacer"_s << true;
+        QTest::newRow("Archiver d'abord") << u"Archiver d'abord"_s << true;
+        QTest::newRow("Archiver d'abord, archive gardée") << u"Archiver d'abord"_s << false;
     }
     void theExportAsksBeforeReplacingASavegameInNoArchive() {
         QFETCH(QString, answer);
+        QFETCH(bool, replaceArchive);
         const std::string unarchived = SavegameBytes("Ancien", 1, "seule copie");
         game_->write("savegame.0", unarchived);
         game_->write("savegame.1", SavegameBytes("Pont", 8));
@@ -173,7 +176,9 @@ private Q_SLOTS:
         const bool undoBefore = form().Annuler1->isEnabled();
         toolkit::SetMessageResponder([&](const toolkit::MessageRequest& request) {
             messages_.append(request);
-            return messages_.size() == 1 ? answerFor(request, answer) : toolkit::MessageResult::Yes;
+            return messages_.size() == 1 ? answerFor(request, answer)
+                   : replaceArchive      ? toolkit::MessageResult::Yes
+                                         : toolkit::MessageResult::No;
         });
         form().BtExporter->click();
         QVERIFY(!messages_.isEmpty());
@@ -184,6 +189,15 @@ private Q_SLOTS:
         QCOMPARE(messages_[0].buttons, toolkit::MessageButton::Yes | toolkit::MessageButton::No |
                                            toolkit::MessageButton::Cancel);
         auto now = UserFiles(game_->path());
+        if (!replaceArchive) {
+            // The savegame would be lost: nothing is archived, nothing exported.
+            QCOMPARE(messages_.size(), 3);
+            QCOMPARE(messages_[2].text, u"Ces sauvegardes ne sont toujours dans aucune archive :"
+                                        u"\r\nsavegame.0 : Ancien, n° 001"
+                                        u"\r\nL'export n'a pas eu lieu."_s);
+            QVERIFY(now == before);
+            return;
+        }
         if (answer == u"Annuler"_s) {
             QCOMPARE(messages_.size(), 1);
             QVERIFY(now == before);

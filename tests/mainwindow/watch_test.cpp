@@ -100,6 +100,21 @@ private Q_SLOTS:
         QVERIFY(messages_.isEmpty());
     }
 
+    // An archive replaced from outside under its own name no longer holds the savegame.
+    void theArchivedStateFollowsAnArchiveReplacedFromOutside() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        std::filesystem::create_directories(archives());
+        game_->write("Archives/Ville.007", SavegameBytes("Ville", 7));
+        open();
+        QCOMPARE(form().StringGrid1->cellNote(1, 1), u"Archivée sous « Ville.007 »"_s);
+        game_->write("autre", SavegameBytes("Ville", 7, "autre partie"));
+        QVERIFY(seenByTheWatcher(
+            [&] { std::filesystem::rename(game_->path() / "autre", archives() / "Ville.007"); }));
+        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cellNote(1, 1), u"Dans aucune archive"_s,
+                                  kShowsWithin);
+        QVERIFY(messages_.isEmpty());
+    }
+
     void theArchiveFolderIsFollowedWhenMadeAgain() {
         archive("A.001", 1);
         open();

@@ -335,7 +335,16 @@ StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     for (auto changed : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved}) {
         connect(model_, changed, this, [this] { refit(); });
     }
-    connect(model_, &QAbstractItemModel::dataChanged, this, [this] { refit(); });
+    // A rebuild sets cells one by one: only a shown text of a fitted column moves the widths.
+    connect(model_, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex& first, const QModelIndex& last, const QList<int>& roles) {
+                const bool shown = roles.isEmpty() || roles.contains(Qt::DisplayRole);
+                if (shown && std::any_of(fitted_.begin(), fitted_.end(), [&](int column) {
+                        return column >= first.column() && column <= last.column();
+                    })) {
+                    refit();
+                }
+            });
     connect(selectionModel(), &QItemSelectionModel::currentChanged, this, [this] {
         if (!programMove_) {
             Q_EMIT clickNotified();
@@ -412,9 +421,18 @@ void StringGrid::fitColumns(std::vector<int> fitted, int elastic) {
 }
 
 int StringGrid::textWidth(const std::string& text) const {
+    // Shaping a text is the costly part of a rebuild, and the texts of a table seldom change.
+    if (const auto known = textWidths_.find(text); known != textWidths_.end()) {
+        return known->second;
+    }
+    if (textWidths_.size() >= kKeptTextWidths) {
+        textWidths_.clear();
+    }
     // The margins the style leaves on each side of a cell's text.
     const int margin = style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1;
-    return fontMetrics().horizontalAdvance(ToQ(text)) + 2 * margin;
+    const int width = fontMetrics().horizontalAdvance(ToQ(text)) + 2 * margin;
+    textWidths_.emplace(text, width);
+    return width;
 }
 
 void StringGrid::refit() {
@@ -575,6 +593,7 @@ void StringGrid::resizeEvent(QResizeEvent* event) {
 void StringGrid::changeEvent(QEvent* event) {
     QTableView::changeEvent(event);
     if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) {
+        textWidths_.clear();
         refit();
     }
 }

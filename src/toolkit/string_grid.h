@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class QStyleOptionViewItem;
@@ -131,6 +132,9 @@ private:
     std::vector<int> setWidths_; // as the layout gave them
     std::vector<bool> dragged_;  // columns whose width the user dragged
     std::vector<int> fitted_;
+    // The widths of texts measured in the grid's font, a table's worth and more.
+    static constexpr std::size_t kKeptTextWidths = 512;
+    mutable std::unordered_map<std::string, int> textWidths_;
     int elastic_ = -1;
     int fittedGridWidth_ = 0;     // the grid's width when the columns began to fit
     bool pressMovedCell_ = false; // the last press moved the current cell, and said so

@@ -2,6 +2,7 @@
 #include "toolkit/string_grid.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QHeaderView>
 #include <QPainter>
 #include <QTest>
@@ -39,6 +40,26 @@ private Q_SLOTS:
         QVERIFY(grid->cell(2, 5).empty());
         grid->setRowCount(2);
         QCOMPARE(grid->model()->rowCount(), 1);
+    }
+
+    // A fitted column follows the widest text it shows, and the font it is shown in; the
+    // elastic column gives up the room.
+    void fittedColumnsFollowTheirTextAndFont() {
+        auto grid = MakeGrid(3);
+        grid->fitColumns({1}, 2);
+        QCOMPARE(grid->columnWidth(1), 61);
+        const std::string wide(12, 'W');
+        grid->setCell(1, 2, wide);
+        const int fitted = grid->columnWidth(1);
+        QVERIFY(fitted > 61);
+        QCOMPARE(grid->columnWidth(1) + grid->columnWidth(2), 61 + 101);
+        QFont larger = grid->font();
+        larger.setPixelSize(2 * QFontInfo(larger).pixelSize());
+        grid->setFont(larger);
+        QVERIFY(grid->columnWidth(1) > fitted);
+        grid->setCell(1, 2, {});
+        QCOMPARE(grid->columnWidth(1), 61);
+        QCOMPARE(grid->columnWidth(2), 101);
     }
 
     void hitTestFromGridCoordinates() {

@@ -6,12 +6,22 @@
 #include <QImageReader>
 #include <QProxyStyle>
 
+#include <map>
+
 namespace toolkit {
 
 QPixmap ProgramPicture(const QString& name) {
-    QImageReader reader(QStringLiteral(":/pictures/") + name, QFileInfo(name).suffix().toLatin1());
-    reader.setAutoDetectImageFormat(false); // else every plug-in is asked about the format
-    return QPixmap::fromImage(reader.read());
+    // Several windows made at start-up show the same pictures: each is decoded once. Kept as
+    // images, which outlive the application safely.
+    static std::map<QString, QImage> decoded;
+    auto known = decoded.find(name);
+    if (known == decoded.end()) {
+        QImageReader reader(QStringLiteral(":/pictures/") + name,
+                            QFileInfo(name).suffix().toLatin1());
+        reader.setAutoDetectImageFormat(false); // else every plug-in is asked about the format
+        known = decoded.emplace(name, reader.read()).first;
+    }
+    return QPixmap::fromImage(known->second);
 }
 
 QIcon ProgramIcon(const QString& name) {

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The baseline of the start-up measure: an empty Qt main window of the program's size; built
-// with BARE_WINDOW_MENU, the same window with a one-entry menu bar, as a reference.
+// with BARE_WINDOW_MENU, the reference of the goal: the same window with a one-entry menu bar
+// and a label, a window that draws text.
 #include <QApplication>
 #include <QMainWindow>
 #ifdef BARE_WINDOW_MENU
+#include <QLabel>
 #include <QMenuBar>
 #endif
 
@@ -14,6 +16,7 @@ int main(int argc, char** argv) {
     window.resize(592, 355);
 #ifdef BARE_WINDOW_MENU
     window.menuBar()->addMenu(QStringLiteral("Fichier"));
+    window.setCentralWidget(new QLabel(QStringLiteral("Sauvegardes actuelles"), &window));
 #endif
     window.show();
     return QApplication::exec();

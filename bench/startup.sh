@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Start-up of the program in a demo game folder against a bare Qt window, and the same window
-# with a menu bar as a reference, all timed from outside up to their window mapped, on a
-# private X display with a window manager and, as on a desktop, a print server (a private one,
-# when cupsd is installed).
+# with a menu bar and a label, the reference of the time goal, all timed from outside up to
+# their window mapped, on a private X display with a window manager and, as on a desktop, a
+# print server (a private one, when cupsd is installed).
 # Usage: startup.sh [BUILD_FOLDER [RUNS]]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"

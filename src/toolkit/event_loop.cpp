@@ -161,6 +161,7 @@ void YieldWhenDue(std::chrono::microseconds interval) {
 }
 
 int RunAndWait(const std::string& folder, const std::string& name) {
+    constexpr int kTurnsAfterTheEnd = 5;
     // The loop turns only to repaint: the main window must not take the focus coming back as
     // its activation and re-read the folders while the game writes them.
     const ActivationHold hold;
@@ -171,8 +172,14 @@ int RunAndWait(const std::string& folder, const std::string& name) {
         QThread::msleep(20);
     }
     // What the window system holds from before the end is still part of the wait: fetch it
-    // all from the display and drop it here, or it would be handled afterwards.
+    // all from the display and drop it here, or it would be handled afterwards. What the sync
+    // fetched reaches the program through the window system's reader thread, which a loaded
+    // machine may not have run yet: a few more turns let it in.
     QGuiApplication::sync();
+    for (int turn = 0; turn < kTurnsAfterTheEnd; ++turn) {
+        QThread::msleep(10);
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
     drop->finish();
     return process.error;
 }

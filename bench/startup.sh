@@ -16,7 +16,7 @@ fi
 demo="$(mktemp -d)"
 trap 'rm -rf "$demo"' EXIT
 "$build/scripts/demo/make_demo_folder" "$demo" >/dev/null
-cp "$build/src/mainwindow/keldrun-archive" "$demo/"
+cp "$build/src/mainwindow/keldrun-archive" "$build/src/mainwindow/keldrun-archive-print.so" "$demo/"
 printer=()
 if command -v cupsd >/dev/null; then
     printer=("$root/scripts/with-printer.sh" "$demo/printed.pdf")

@@ -3,7 +3,8 @@
 # Installs the program into a game folder and gives it a place in the desktop's menu.
 # Usage: install.sh GAME_FOLDER            builds, installs, writes the menu entry and icons
 #        install.sh --uninstall GAME_FOLDER removes exactly what the install wrote
-# KELDRUN_PROGRAM=FILE installs that program instead of building one (tests).
+# KELDRUN_PROGRAM=FILE installs that program, and the print module beside it, instead of
+# building one (tests).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 uninstall=false
@@ -15,6 +16,7 @@ game="${1:?usage: install.sh [--uninstall] DOSSIER_DU_JEU}"
 [ -d "$game" ] || { echo "Pas de dossier $game" >&2; exit 1; }
 game="$(cd "$game" && pwd)"
 program="$game/keldrun-archive"
+module="$game/keldrun-archive-print.so" # the print system, loaded when the user prints
 data="${XDG_DATA_HOME:-$HOME/.local/share}"
 entry="$data/applications/keldrun-archive.desktop"
 sizes=(16 32 48 64 128)
@@ -73,6 +75,7 @@ if $uninstall; then
         done
     fi
     [ -f "$program" ] && rm -f "$program"
+    [ -f "$module" ] && rm -f "$module"
     echo "Désinstallé de $game"
     exit 0
 fi
@@ -84,6 +87,7 @@ else
     built="$("$root/scripts/build.sh" --program | tail -n 1)/src/mainwindow/keldrun-archive"
 fi
 install -m 0755 "$built" "$program"
+install -m 0644 "$(dirname "$built")/keldrun-archive-print.so" "$module"
 made="$(folders_to_make)"
 for size in "${sizes[@]}"; do
     install -D -m 0644 "$root/resources/icons/keldrun-archive-$size.png" "$(icon_path "$size")"

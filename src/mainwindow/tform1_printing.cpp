@@ -8,6 +8,8 @@
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
 
+#include <QFont>
+
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
@@ -35,20 +37,20 @@ void TForm1::Imprimer1Click() {
     }
     QFont courier(u"Courier New"_s, 9);
     courier.setStyleHint(QFont::TypeWriter);
-    toolkit::PrintStream stream(PrintDialog1.printer(), courier);
-    bool written = stream.open();
+    const std::unique_ptr<toolkit::PrintStream> stream = PrintDialog1.stream(courier);
+    bool written = stream->open();
     const std::vector<std::string> heading = {
         "", toolkit::FromQ(QString::fromUtf16(ProgramTitle)),
         "", "Liste des archives contenues dans le r\xE9pertoire  " + Program.ArchiveFolder,
         "", "Num\xE9ro\t D\xE8scription de sc\xE8ne \t\t\t\t Nom de fichier",
         ""};
     for (const auto& line : heading) {
-        written = written && stream.writeLine(line);
+        written = written && stream->writeLine(toolkit::ToQ(line));
     }
     for (const auto& item : ListBox1) {
-        written = written && stream.writeLine(ArchiveLine(item));
+        written = written && stream->writeLine(toolkit::ToQ(ArchiveLine(item)));
     }
-    if (!stream.close() || !written) {
+    if (!stream->close() || !written) {
         toolkit::ShowMessage(toolkit::MessageKind::Error, u"Erreur d'impression"_s,
                              static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
     }

@@ -1,18 +1,58 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "printing.h"
 
-#include "qtext.h"
+#include "message_box.h"
 
-#include <QPrintDialog>
-#include <QPrinter>
-
-#include <cmath>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLibrary>
 
 namespace toolkit {
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 PrintResponder& Responder() {
     static PrintResponder responder;
     return responder;
+}
+QString& ModuleFolder() {
+    static QString folder;
+    return folder;
+}
+
+QString ModulePath() {
+    const QString folder =
+        ModuleFolder().isEmpty() ? QCoreApplication::applicationDirPath() : ModuleFolder();
+    return QDir(folder).filePath(QStringLiteral(KELDRUN_PRINT_MODULE_FILE));
+}
+
+// A new service from the module, loaded once and never unloaded (its objects live on); or null
+// with the reason, in French. Tests may load modules from two folders in turn.
+PrintService* MakeService(QString& why) {
+    static MakePrintServiceFunction make = nullptr;
+    static QString loadedFrom;
+    const QString path = ModulePath();
+    const QString shown = u"« "_s + QDir::toNativeSeparators(path) + u" »"_s;
+    if (make == nullptr || loadedFrom != path) {
+        make = nullptr;
+        QLibrary library(path);
+        if (!library.load()) {
+            why = u"le module d'impression "_s + shown + u" est introuvable ou illisible."_s;
+            return nullptr;
+        }
+        make = reinterpret_cast<MakePrintServiceFunction>(library.resolve(kPrintModuleEntry));
+        if (make == nullptr) {
+            why = shown + u" n'est pas un module d'impression de ce programme."_s;
+            return nullptr;
+        }
+        loadedFrom = path;
+    }
+    PrintService* service = make(kPrintModuleVersion);
+    if (service == nullptr) {
+        why = u"le module d'impression "_s + shown +
+              u" est celui d'une autre version du programme."_s;
+    }
+    return service;
 }
 } // namespace
 
@@ -20,110 +60,28 @@ void SetPrintResponder(PrintResponder responder) {
     Responder() = std::move(responder);
 }
 
+void SetPrintModuleFolder(const QString& folder) {
+    ModuleFolder() = folder;
+}
+
 PrintDialog::PrintDialog() = default;
 
 PrintDialog::~PrintDialog() = default;
 
 bool PrintDialog::execute() {
-    if (!printer_) {
-        printer_ = std::make_unique<QPrinter>();
-        printer_->setDocName(documentName_);
-    }
-    if (Responder()) {
-        return Responder()(*printer_);
-    }
-    QPrintDialog dialog(printer_.get());
-    QAbstractPrintDialog::PrintDialogOptions options =
-        QAbstractPrintDialog::PrintPageRange | QAbstractPrintDialog::PrintSelection;
-#ifndef Q_OS_WIN
-    // A machine without a printer can still keep the list: Qt's PDF file is offered among the
-    // printers, and chosen when there is none. Windows has a PDF printer of its own.
-    options |= QAbstractPrintDialog::PrintToFile;
-#endif
-    dialog.setOptions(options);
-    return dialog.exec() == QDialog::Accepted;
-}
-
-PrintStream::PrintStream(QPrinter& printer, const QFont& font) : printer_(printer), font_(font) {}
-
-PrintStream::~PrintStream() {
-    close();
-}
-
-bool PrintStream::open() {
-    if (!painter_.begin(&printer_)) {
-        failed_ = true;
-        return false;
-    }
-    painter_.setFont(font_);
-    painter_.setPen(Qt::black);
-    const QFontMetricsF metrics(painter_.font(), painter_.device());
-    lineHeight_ = metrics.lineSpacing();
-    ascent_ = metrics.ascent();
-    tabWidth_ = 8 * metrics.averageCharWidth();
-    x_ = 0;
-    y_ = 0;
-    return true;
-}
-
-void PrintStream::newLine() {
-    x_ = 0;
-    y_ += lineHeight_;
-    if (y_ + lineHeight_ > painter_.device()->height()) {
-        if (!printer_.newPage()) {
-            failed_ = true;
+    if (!service_) {
+        QString why;
+        service_.reset(MakeService(why));
+        if (!service_) {
+            ShowMessage(MessageKind::Error,
+                        u"Impossible d'imprimer : "_s + why +
+                            u"\r\nLe module d'impression accompagne le programme dans son "
+                            u"dossier : réinstallez le programme."_s,
+                        static_cast<MessageButtons>(MessageButton::Ok));
+            return false;
         }
-        y_ = 0;
     }
-}
-
-bool PrintStream::writeLine(const std::string& line) {
-    if (failed_ || !painter_.isActive()) {
-        return false;
-    }
-    const QFontMetricsF metrics(painter_.font(), painter_.device());
-    const double right = painter_.device()->width();
-    const QString text = ToQ(line);
-    QString run;
-    double runStart = x_;
-    const auto flush = [&] {
-        if (!run.isEmpty()) {
-            painter_.drawText(QPointF(runStart, y_ + ascent_), run);
-            run.clear();
-        }
-    };
-    for (const QChar c : text) {
-        if (c == u'\t') {
-            flush();
-            x_ = (std::floor(x_ / tabWidth_ + 1e-9) + 1) * tabWidth_;
-            if (x_ >= right) {
-                newLine();
-            }
-            runStart = x_;
-            continue;
-        }
-        const double advance = metrics.horizontalAdvance(c);
-        if (x_ + advance > right && x_ > 0) {
-            flush();
-            newLine();
-            runStart = x_;
-        }
-        run += c;
-        x_ += advance;
-    }
-    flush();
-    newLine();
-    return !failed_;
-}
-
-bool PrintStream::close() {
-    if (painter_.isActive() && !painter_.end()) {
-        failed_ = true;
-    }
-    if (printer_.printerState() == QPrinter::Error) {
-        failed_ = true;
-    }
-    return !failed_;
+    return service_->execute(documentName_, Responder());
 }
 
 } // namespace toolkit

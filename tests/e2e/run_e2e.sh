@@ -12,6 +12,10 @@ trap 'rm -rf "$work"' EXIT
 failures=0
 lock_name=".keldrun-archive.verrou" # the lock a running program holds in the archive folder
 fail() { echo "ÉCHEC : $*"; failures=$((failures + 1)); }
+# The program into a game folder, with the print module that sits beside it.
+put_program() { cp "$program" "$(dirname "$program")/keldrun-archive-print.so" "$1/"; }
+# Whether the program that shows window $1 has Qt's print system loaded.
+print_system_loaded() { grep -q libQt6PrintSupport "/proc/$(xdotool getwindowpid "$1")/maps"; }
 
 wait_window() { # NAME-REGEX [SECONDS] -> window id
     timeout "${2:-20}" xdotool search --sync --onlyvisible --name "$1" 2>/dev/null | head -n 1
@@ -80,7 +84,7 @@ header_number() { # FILE: the save number in its header (bytes 75-76, low byte f
 game="$work/jeu"
 "$generator" "$game" >/dev/null
 rm -rf "$game/Archives"
-cp "$program" "$game/keldrun-archive"
+put_program "$game"
 (cd / && "$game/keldrun-archive") &
 pid=$!
 wid="$(wait_window '^KELDRUN ARCHIVE')"
@@ -105,7 +109,7 @@ code=$?
 blocked="$work/bloque"
 mkdir -p "$blocked"
 echo "pas un dossier" >"$blocked/Archives"
-cp "$program" "$blocked/keldrun-archive"
+put_program "$blocked"
 "$blocked/keldrun-archive" &
 pid=$!
 wid="$(wait_window '^Erreur$')"
@@ -126,7 +130,7 @@ code=$?
 # two archives marked with the mouse are exported as savegames.
 demo="$work/demo"
 "$generator" "$demo" >/dev/null
-cp "$program" "$demo/keldrun-archive"
+put_program "$demo"
 "$demo/keldrun-archive" &
 pid=$!
 wid="$(wait_window '^KELDRUN ARCHIVE')"
@@ -208,7 +212,7 @@ code=$?
 scripts="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 play="$work/partie"
 "$generator" "$play" >/dev/null
-cp "$program" "$play/keldrun-archive"
+put_program "$play"
 pdf="$work/liste.pdf"
 "$scripts/with-printer.sh" "$pdf" "$play/keldrun-archive" &
 pid=$!
@@ -217,9 +221,12 @@ if [ -z "$wid" ]; then
     fail "la fenêtre principale ne s'ouvre pas avec l'imprimante"
 else
     sleep 0.5
+    # Loaded when the user prints, not at each start-up.
+    print_system_loaded "$wid" && fail "le système d'impression est chargé dès le démarrage"
     xdotool windowactivate --sync "$wid"
     open_print_dialog "$wid"
     if answer '^Imprimer$' Return impression.png; then
+        print_system_loaded "$wid" || fail "le système d'impression n'est pas chargé pour imprimer"
         printed() { pdftotext -layout "$pdf" - 2>/dev/null | grep -q 'St. Jean'; }
         wait_until 20 printed
         text="$(pdftotext -layout "$pdf" - 2>/dev/null)"
@@ -259,7 +266,7 @@ mv "$win/savegame.0" "$win/SAVEGAME.0"
 mv "$win/Archives" "$win/archives"
 find "$win/archives" -type f ! -name 'Le village.001' -delete
 mv "$win/keldrun4.exe" "$win/Keldrun4.EXE"
-cp "$program" "$win/keldrun-archive"
+put_program "$win"
 no_error_box() { # STEP
     if xdotool search --onlyvisible --name '^(Erreur|Confirmation|Information)$' >/dev/null 2>&1; then
         fail "une boîte de message est apparue : $1"
@@ -314,7 +321,7 @@ code=$?
 keyboard_reindexing() {
     local folder="$work/clavier" wid reindex names
     "$generator" "$folder" >/dev/null
-    cp "$program" "$folder/keldrun-archive"
+    put_program "$folder"
     "$folder/keldrun-archive" &
     local pid=$!
     wid="$(wait_window '^KELDRUN ARCHIVE')"
@@ -373,7 +380,7 @@ keyboard_reindexing
 undo="$work/annulation"
 "$generator" "$undo" >/dev/null
 cp "$undo/savegame.0" "$work/jamais-archivee"
-cp "$program" "$undo/keldrun-archive"
+put_program "$undo"
 "$undo/keldrun-archive" &
 pid=$!
 wid="$(wait_window '^KELDRUN ARCHIVE')"
@@ -404,7 +411,7 @@ code=$?
 # first goes on. Killed, the first leaves its lock behind, and that does not stop the next start.
 twice="$work/deux"
 "$generator" "$twice" >/dev/null
-cp "$program" "$twice/keldrun-archive"
+put_program "$twice"
 lock="$twice/Archives/$lock_name"
 files_of() { (cd "$1" && find . -type f -print0 | sort -z | xargs -0 md5sum); }
 "$twice/keldrun-archive" &
@@ -456,7 +463,7 @@ fi
 one_game_at_a_time() {
     local folder="$work/une-partie" wid pid code
     "$generator" "$folder" >/dev/null
-    cp "$program" "$folder/keldrun-archive"
+    put_program "$folder"
     cat >"$folder/keldrun4.exe" <<'GAME'
 #!/bin/sh
 echo depart >>departs
@@ -540,7 +547,7 @@ print_without_printer() {
     local pdf="$work/pdf/liste des archives.pdf"
     mkdir -p "$work/pdf"
     "$generator" "$folder" >/dev/null
-    cp "$program" "$folder/keldrun-archive"
+    put_program "$folder"
     CUPS_SERVER="$work/aucun-serveur.sock" "$folder/keldrun-archive" &
     pid=$!
     wid="$(wait_window '^KELDRUN ARCHIVE')"

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QFile>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -53,6 +54,7 @@ private Q_SLOTS:
     void initTestCase() {
         qputenv("CUPS_SERVER", "/nonexistent/keldrun-no-print-server.sock");
         QVERIFY(toolkit::UseFrenchForQtDialogs());
+        toolkit::SetPrintModuleFolder(QStringLiteral(KELDRUN_PRINT_MODULE_DIR));
     }
     void init() {
         startSession(toolkit::MessageResult::Ok);
@@ -212,6 +214,49 @@ private Q_SLOTS:
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
         QCOMPARE(messages_[0].text, u"Erreur d'impression"_s);
         QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+    }
+
+    // The print system comes in a module beside the program: without it, or with a file that
+    // is not it, printing says why and prints nothing; the rest of the program goes on.
+    void aMissingPrintModuleIsSaid_data() {
+        QTest::addColumn<QByteArray>("content"); // empty: no file at all
+        QTest::addColumn<QString>("why");
+        QTest::newRow("absent") << QByteArray() << u" est introuvable ou illisible."_s;
+        QTest::newRow("autre chose")
+            << QByteArray("pas une biblioth\xE8que") << u" est introuvable ou illisible."_s;
+    }
+    void aMissingPrintModuleIsSaid() {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, why);
+        archive("Le pont.012");
+        const std::filesystem::path folder = game_->path() / "ailleurs";
+        std::filesystem::create_directories(folder);
+        const QString module =
+            QString::fromStdString((folder / KELDRUN_PRINT_MODULE_FILE).string());
+        if (!content.isEmpty()) {
+            QFile file(module);
+            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        }
+        toolkit::SetPrintModuleFolder(QString::fromStdString(folder.string()));
+        open();
+        answerDialog(true);
+        form().Imprimer1->trigger();
+        toolkit::SetPrintModuleFolder(QStringLiteral(KELDRUN_PRINT_MODULE_DIR));
+        QCOMPARE(dialogs_, 0);
+        QVERIFY(!form().PrintDialog1.hasPrinter());
+        QVERIFY(!std::filesystem::exists(pdf_));
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[0].text,
+                 u"Impossible d'imprimer : le module d'impression « "_s + module + u" »"_s + why +
+                     u"\r\nLe module d'impression accompagne le programme dans son dossier : "
+                     u"réinstallez le programme."_s);
+        // Once it is back, the same window prints.
+        messages_.clear();
+        form().Imprimer1->trigger();
+        QCOMPARE(dialogs_, 1);
+        QVERIFY(std::filesystem::exists(pdf_));
+        QVERIFY(messages_.isEmpty());
     }
 };
 

@@ -45,6 +45,8 @@ public:
         }
         XSetErrorHandler(IgnoreXError);
         pidAtom_ = XInternAtom(display_, "_NET_WM_PID", False);
+        protocolsAtom_ = XInternAtom(display_, "WM_PROTOCOLS", False);
+        deleteAtom_ = XInternAtom(display_, "WM_DELETE_WINDOW", False);
         XSelectInput(display_, DefaultRootWindow(display_), SubstructureNotifyMask);
         XSync(display_, False);
     }
@@ -78,9 +80,11 @@ public:
                     XWindowAttributes attributes;
                     if (XGetWindowAttributes(display_, created, &attributes) != 0 &&
                         attributes.map_state == IsViewable && PidOf(created) == pid) {
+                        mapped_ = created;
                         return true;
                     }
                 } else if (event.type == MapNotify && PidOf(event.xmap.window) == pid) {
+                    mapped_ = event.xmap.window;
                     return true;
                 }
             }
@@ -88,6 +92,19 @@ public:
             ::poll(&connection, 1, 1);
         }
         return false;
+    }
+
+    // Asks the window last seen mapped to close, as its close box does.
+    void closeMapped() {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = mapped_;
+        event.xclient.message_type = protocolsAtom_;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(deleteAtom_);
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, mapped_, False, NoEventMask, &event);
+        XFlush(display_);
     }
 
 private:
@@ -110,6 +127,9 @@ private:
 
     Display* display_;
     Atom pidAtom_ = None;
+    Atom protocolsAtom_ = None;
+    Atom deleteAtom_ = None;
+    Window mapped_ = None;
 };
 
 double PeakKiB(pid_t pid) {
@@ -152,8 +172,20 @@ bool Measure(MapWatcher& watcher, const std::string& program, Launch& launch) {
     launch.milliseconds = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     launch.peakKiB = PeakKiB(pid);
     launch.cpuMilliseconds = CpuMilliseconds(pid);
-    ::kill(pid, SIGTERM);
-    ::waitpid(pid, nullptr, 0);
+    // Closed as a user closes it, so that the next start finds what a normal end leaves (the
+    // program's lock released), not what a crash leaves; killed only if it does not end.
+    if (mapped) {
+        watcher.closeMapped();
+    }
+    const Clock::time_point end = Clock::now() + std::chrono::seconds(10);
+    while (::waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (!mapped || Clock::now() > end) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(100)); // the display settles
     return mapped;
 }

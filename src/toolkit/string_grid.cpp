@@ -288,6 +288,12 @@ public:
     explicit GridHeader(StringGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
 
 protected:
+    // The program gives every section its width, and the header its height: Qt's own measure
+    // of a section, taken in the bold face, would load that face at start-up for nothing.
+    QSize sectionSizeFromContents(int logicalIndex) const override {
+        return {sectionSize(logicalIndex), height()};
+    }
+
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {
         painter->save();
         QHeaderView::paintSection(painter, rect, logicalIndex);
@@ -301,16 +307,17 @@ private:
 
 StringGrid::StringGrid(int columns, int rows, QWidget* parent)
     : QTableView(parent), model_(new GridModel(columns, rows, this)) {
+    // The headers before the model: setting it then lays out each header's sections once, and
+    // never measures the row header, which is not shown.
+    setHorizontalHeader(new GridHeader(this));
+    verticalHeader()->hide();
     setModel(model_);
     model_->edited = [this](int column, int row) { Q_EMIT cellTextEdited(column, row); };
-    setHorizontalHeader(new GridHeader(this));
-    horizontalHeader()->setModel(model_);
     horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     horizontalHeader()->setHighlightSections(false);
     horizontalHeader()->setSectionsClickable(false);
     horizontalHeader()->setMinimumSectionSize(4);
     horizontalHeader()->setStretchLastSection(false);
-    verticalHeader()->hide();
     verticalHeader()->setMinimumSectionSize(4);
     verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     setItemDelegate(new GridDelegate(this));

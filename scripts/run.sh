@@ -13,7 +13,9 @@ fi
 build="$("$root/scripts/build.sh" --program | tail -n 1)"
 demo="$root/demo"
 "$build/scripts/demo/make_demo_folder" "$demo" >/dev/null
-cp "$build/src/mainwindow/keldrun-archive" "$build/src/mainwindow/keldrun-archive-print.so" "$demo/"
+# Replaced, not written over: a demo still open keeps the files it has mapped.
+cp --remove-destination "$build/src/mainwindow/keldrun-archive" \
+    "$build/src/mainwindow/keldrun-archive-print.so" "$demo/"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
     echo "Pas d'écran : le programme s'ouvre sur un écran virtuel (Xvfb)." >&2
     exec "$root/scripts/with-desktop.sh" "$demo/keldrun-archive"

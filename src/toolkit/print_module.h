@@ -40,8 +40,9 @@ public:
     virtual std::unique_ptr<PrintStream> stream(const QFont& font) = 0;
 };
 
-// Raised with any change above: a module of another build is refused, not called.
-inline constexpr int kPrintModuleVersion = 1;
+// Changes with every change of this file (the build hashes it): a module built from another
+// version of it is refused, not called.
+inline constexpr int kPrintModuleVersion = KELDRUN_PRINT_MODULE_VERSION;
 // The module's one entry point: a new service, or null for another version.
 using MakePrintServiceFunction = PrintService* (*)(int version);
 inline constexpr char kPrintModuleEntry[] = "KeldrunMakePrintService";

@@ -6,12 +6,14 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 
 namespace toolkit {
 
 void SetPrintResponder(PrintResponder responder);
-// Where the print module is looked for; the program's own folder when empty (tests).
-void SetPrintModuleFolder(const QString& folder);
+// The folder, ending with its separator, where the print module is looked for; the program's
+// own when empty (tests).
+void SetPrintModuleFolder(const std::string& folder);
 
 // The printer is made when the user first asks to print, not before: making one loads the
 // print system and reaches the print server, which a start-up should not wait for. It is kept

@@ -288,10 +288,15 @@ public:
     explicit GridHeader(StringGrid* grid) : QHeaderView(Qt::Horizontal, grid), grid_(grid) {}
 
 protected:
-    // The program gives every section its width, and the header its height: Qt's own measure
-    // of a section, taken in the bold face, would load that face at start-up for nothing.
+    // Measured in the header's own face. Qt measures a section in bold, the face of a
+    // highlighted one: this header highlights none, and the grid would load that face at
+    // start-up for nothing.
     QSize sectionSizeFromContents(int logicalIndex) const override {
-        return {sectionSize(logicalIndex), height()};
+        QStyleOptionHeader option;
+        initStyleOption(&option);
+        option.section = logicalIndex;
+        option.text = model()->headerData(logicalIndex, Qt::Horizontal).toString();
+        return style()->sizeFromContents(QStyle::CT_HeaderSection, &option, QSize(), this);
     }
 
     void paintSection(QPainter* painter, const QRect& rect, int logicalIndex) const override {

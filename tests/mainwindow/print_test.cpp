@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/text.h"
 #include "disk_contents.h"
 #include "program_windows.h"
 #include "toolkit/translation.h"
@@ -7,7 +8,6 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QLineEdit>
 #include <QPageSize>
 #include <QPrintDialog>
@@ -17,6 +17,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTimer>
+
+#include <fstream>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -54,7 +56,7 @@ private Q_SLOTS:
     void initTestCase() {
         qputenv("CUPS_SERVER", "/nonexistent/keldrun-no-print-server.sock");
         QVERIFY(toolkit::UseFrenchForQtDialogs());
-        toolkit::SetPrintModuleFolder(QStringLiteral(KELDRUN_PRINT_MODULE_DIR));
+        toolkit::SetPrintModuleFolder(KELDRUN_PRINT_MODULE_DIR);
     }
     void init() {
         startSession(toolkit::MessageResult::Ok);
@@ -216,42 +218,69 @@ private Q_SLOTS:
         QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
     }
 
-    // The print system comes in a module beside the program: without it, or with a file that
-    // is not it, printing says why and prints nothing; the rest of the program goes on.
-    void aMissingPrintModuleIsSaid_data() {
-        QTest::addColumn<QByteArray>("content"); // empty: no file at all
-        QTest::addColumn<QString>("why");
-        QTest::newRow("absent") << QByteArray() << u" est introuvable ou illisible."_s;
-        QTest::newRow("autre chose")
-            << QByteArray("pas une biblioth\xE8que") << u" est introuvable ou illisible."_s;
+    // The print system comes in a module beside the program, found by the bytes of its folder's
+    // name. Without it, or with a file that is not it, printing says why and prints nothing;
+    // the rest of the program goes on, and the same window prints once the module is back.
+    void theModuleIsFoundOrWhyNotIsSaid_data() {
+        QTest::addColumn<QByteArray>("folder"); // its name's bytes, in the game folder
+        QTest::addColumn<QString>("module");    // the file put there: none, bytes, or a build's
+        QTest::addColumn<QString>("why");       // empty when it prints
+        const QString built = QStringLiteral(KELDRUN_PRINT_MODULE_DIR KELDRUN_PRINT_MODULE_FILE);
+        const QString foreign = QStringLiteral(KELDRUN_FOREIGN_MODULES_DIR);
+        const QString file = QStringLiteral(KELDRUN_PRINT_MODULE_FILE);
+        QTest::newRow("dossier en Latin-1")
+            << QByteArray("ailleurs \xE9t\xE9") << built << QString();
+        QTest::newRow("absent") << QByteArray("ailleurs") << QString()
+                                << u"le module d'impression « % » est introuvable."_s;
+        QTest::newRow("pas une bibliothèque")
+            << QByteArray("ailleurs") << u"octets"_s
+            << u"le module d'impression « % » ne peut pas être chargé ("_s;
+        QTest::newRow("sans point d'entrée")
+            << QByteArray("ailleurs") << foreign + u"sans-entree/"_s + file
+            << u"« % » n'est pas un module d'impression de ce programme."_s;
+        QTest::newRow("autre version")
+            << QByteArray("ailleurs") << foreign + u"autre-version/"_s + file
+            << u"le module d'impression « % » est celui d'une autre version du programme."_s;
     }
-    void aMissingPrintModuleIsSaid() {
-        QFETCH(QByteArray, content);
+    void theModuleIsFoundOrWhyNotIsSaid() {
+        QFETCH(QByteArray, folder);
+        QFETCH(QString, module);
         QFETCH(QString, why);
         archive("Le pont.012");
-        const std::filesystem::path folder = game_->path() / "ailleurs";
-        std::filesystem::create_directories(folder);
-        const QString module =
-            QString::fromStdString((folder / KELDRUN_PRINT_MODULE_FILE).string());
-        if (!content.isEmpty()) {
-            QFile file(module);
-            QVERIFY(file.open(QIODevice::WriteOnly) && file.write(content) == content.size());
+        const std::filesystem::path place = game_->path() / folder.toStdString();
+        std::filesystem::create_directories(place);
+        const std::filesystem::path copy = place / KELDRUN_PRINT_MODULE_FILE;
+        if (module == u"octets"_s) {
+            std::ofstream(copy) << "pas une biblioth\xE8que";
+        } else if (!module.isEmpty()) {
+            std::filesystem::copy_file(module.toStdString(), copy);
         }
-        toolkit::SetPrintModuleFolder(QString::fromStdString(folder.string()));
+        toolkit::SetPrintModuleFolder(core::TextOfDiskName(place.string() + "/"));
         open();
         answerDialog(true);
         form().Imprimer1->trigger();
-        toolkit::SetPrintModuleFolder(QStringLiteral(KELDRUN_PRINT_MODULE_DIR));
+        toolkit::SetPrintModuleFolder(KELDRUN_PRINT_MODULE_DIR);
+        if (why.isEmpty()) {
+            QVERIFY(messages_.isEmpty());
+            QCOMPARE(dialogs_, 1);
+            QVERIFY(std::filesystem::exists(pdf_));
+            return;
+        }
         QCOMPARE(dialogs_, 0);
         QVERIFY(!form().PrintDialog1.hasPrinter());
         QVERIFY(!std::filesystem::exists(pdf_));
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
-        QCOMPARE(messages_[0].text,
-                 u"Impossible d'imprimer : le module d'impression « "_s + module + u" »"_s + why +
-                     u"\r\nLe module d'impression accompagne le programme dans son dossier : "
-                     u"réinstallez le programme."_s);
-        // Once it is back, the same window prints.
+        const QString text = messages_[0].text;
+        const QString head = u"Impossible d'imprimer : "_s +
+                             QString(why).replace(u'%', QString::fromStdString(copy.string()));
+        const QString tail = u"\r\nIl doit se trouver dans le dossier du programme : "
+                             u"réinstallez celui-ci."_s;
+        if (head.endsWith(u'(')) { // then the loader's own words
+            QVERIFY2(text.startsWith(head) && text.endsWith(u")."_s + tail), qPrintable(text));
+        } else {
+            QCOMPARE(text, head + tail);
+        }
         messages_.clear();
         form().Imprimer1->trigger();
         QCOMPARE(dialogs_, 1);

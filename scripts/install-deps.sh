@@ -19,6 +19,7 @@ tests=(
     g++-mingw-w64-x86-64-posix wine64
     poppler-utils cups printer-driver-cups-pdf
     desktop-file-utils dbus
+    libfuse3-dev fuse3
 )
 
 packages=("${program[@]}")

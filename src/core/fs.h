@@ -47,6 +47,9 @@ struct FileStamp {
     // call sets it back. 0 where the platform does not give it. Not part of the equality: it
     // moves on with a second name, a rename or new attributes too, which are no new contents.
     std::int64_t changed = 0;
+    // How many names the file has (a hard link outside the game folder is one). Not part of
+    // the equality either.
+    std::uint32_t links = 1;
     bool operator==(const FileStamp& other) const {
         return size == other.size && modified == other.modified && volume == other.volume &&
                identity == other.identity;

@@ -211,6 +211,39 @@ FileStart ReadStartAt(int dir, const std::string& name, std::span<unsigned char>
     return start;
 }
 
+// Whether a refused link means the disk has no links at all, rather than a fault.
+bool LinksUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
+}
+
+// After a file was put in place as `target`, removes the case variants of its name that were
+// listed before and are other files. On a disk that folds case (FAT, exFAT, NTFS, a folder set
+// to fold) a variant is the very file just written under another spelling, and its inode
+// number may differ from the target's (a FUSE disk numbers names, not files): only a variant
+// that the folder still lists beside the target's own name is another file.
+void RemoveOtherVariants(const std::string& target, const std::vector<std::string>& before) {
+    if (before.empty() || (before.size() == 1 && before.front() == target)) {
+        return;
+    }
+    struct stat placed {};
+    if (::lstat(target.c_str(), &placed) != 0) {
+        return; // cannot tell what is the file just placed: nothing is removed
+    }
+    const auto now = VariantsOfResolved(target);
+    if (std::find(now.begin(), now.end(), target) == now.end()) {
+        return; // listed under another spelling alone: the folder folds case
+    }
+    for (const auto& variant : before) {
+        struct stat st {};
+        if (variant == target || std::find(now.begin(), now.end(), variant) == now.end() ||
+            ::lstat(variant.c_str(), &st) != 0 ||
+            (st.st_dev == placed.st_dev && st.st_ino == placed.st_ino)) {
+            continue;
+        }
+        ::unlink(variant.c_str());
+    }
+}
+
 int MakeFolder(const std::string& path, mode_t mode) {
     const auto native = NativePath(path);
     if (!native) {
@@ -266,6 +299,7 @@ public:
         stamp.identity = st.st_ino;
         stamp.changed =
             static_cast<std::int64_t>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
+        stamp.links = static_cast<std::uint32_t>(st.st_nlink);
         return 0;
     }
 
@@ -516,10 +550,19 @@ public:
             return errno;
         }
         // File systems without the flag: a new link never replaces anything either.
-        if (::link(source->c_str(), target->c_str()) != 0) {
+        if (::link(source->c_str(), target->c_str()) == 0) {
+            return ErrorOf(::unlink(source->c_str()));
+        }
+        if (!LinksUnsupported(errno) && !(errno == EPERM && S_ISDIR(sourceStat.st_mode))) {
             return errno;
         }
-        return ErrorOf(::unlink(source->c_str()));
+        // Nor links (a FAT disk, some shares; and no folder ever has a second name): the name
+        // is looked at in every case just before a plain rename, which is all such a disk
+        // offers.
+        if (!VariantsOfResolved(*target).empty() || Exists(*target)) {
+            return EEXIST;
+        }
+        return ErrorOf(::rename(source->c_str(), target->c_str()));
     }
 
     int Replace(const std::string& from, const std::string& to) override {
@@ -541,11 +584,7 @@ public:
         if (::rename(source->c_str(), target->c_str()) != 0) {
             return errno;
         }
-        for (const auto& variant : variants) {
-            if (variant != *target) {
-                ::unlink(variant.c_str());
-            }
-        }
+        RemoveOtherVariants(*target, variants);
         return 0;
     }
 

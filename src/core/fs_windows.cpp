@@ -118,6 +118,7 @@ public:
         stamp.modified = static_cast<std::int64_t>(
             wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime));
         stamp.volume = info.dwVolumeSerialNumber;
+        stamp.links = info.nNumberOfLinks;
         stamp.identity = wide(info.nFileIndexHigh, info.nFileIndexLow);
         return 0;
     }

@@ -9,7 +9,7 @@ namespace core {
 
 int TakeFromTrash(const std::string& trashed, const std::string& target) {
     const auto note = TrashNoteOf(trashed);
-    if (!note || !IsInTrash(trashed)) {
+    if (!note || !IsInTrash(trashed, target)) {
         return kNotFoundError;
     }
     FileSystem& fs = Fs();

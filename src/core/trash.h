@@ -13,20 +13,22 @@
 
 namespace core {
 
-// Moves the file `path` into the home trash as if `original` (a full path) had been deleted:
-// the trash shows it under original's name and restores it there. Answers the path it has in
-// the trash, or nothing when no trash can take it (none made for want of a data folder, a
-// read-only or full disk, another disk than the file's); the file is then where it was, and
-// nothing is left behind. Never waits nor retries beyond a bounded number of free names.
+// Moves the file `path` into the trash of its own disk (the home trash on the home's disk, else
+// the one at the top of its disk) as if `original` (a full path) had been deleted: the trash
+// shows it under original's name and restores it there. Answers the path it has in the trash,
+// or nothing when no trash can take it (none made for want of a data folder, a read-only or
+// full disk); the file is then where it was, and nothing is left behind. Never waits nor
+// retries beyond a bounded number of free names.
 std::optional<std::string> MoveToDesktopTrash(const std::string& path, const std::string& original);
 
 // The note the trash keeps for `trashed`, as a path (whether or not it exists); nothing for a
 // path that lies in no trash's files folder.
 std::optional<std::string> TrashNoteOf(const std::string& trashed);
 
-// True when `trashed` is an ordinary file, by exactly this name, in a trash's files folder,
-// and its note is there too: put back by the file manager or emptied since, it is not.
-bool IsInTrash(const std::string& trashed);
+// True when `trashed` is an ordinary file, by exactly this name, in the files folder of a trash
+// the program would use for a file at `original`, and its note is there too: put back by the
+// file manager or emptied since, it is not. A trash reached through a link is none.
+bool IsInTrash(const std::string& trashed, const std::string& original);
 
 // Takes a trashed file back to `target`, a name no file has, and removes its note. 0, or the
 // error number: the file then stays in the trash with its note (EXDEV when `target` is on

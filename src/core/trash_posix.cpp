@@ -1,16 +1,22 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The freedesktop.org trash in the user's data folder. Every step either succeeds at once or
-// gives up: a trash on a read-only disk, on a disk with no free inode or on another disk than
-// the file answers nothing rather than trying name after name.
+// The freedesktop.org trash of the file's own disk: the home trash in the user's data folder
+// for a file on the home's disk, else the trash at the top of the file's disk
+// (`$topdir/.Trash/$uid`, or `$topdir/.Trash-$uid`), as file managers use them. Every step
+// either succeeds at once or gives up: a trash on a read-only disk or on a disk with no free
+// inode answers nothing rather than trying name after name.
 #include "trash.h"
 
 #include "fs.h"
 #include "names.h"
 #include "text.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <ctime>
 #include <string_view>
+#include <vector>
 
 namespace core {
 namespace {
@@ -66,19 +72,118 @@ bool EnsureTrashFolder(const std::string& path) {
     return ExactKind(path) == EntryKind::Folder;
 }
 
-// The home trash, made when missing but only inside an existing data folder; its folder ends
-// in the separator.
-std::optional<std::string> HomeTrash() {
-    const auto data = DataFolder();
-    if (!data || !Fs().IsFolder(*data)) {
+// The status of exactly this entry, a link not followed; only to look.
+std::optional<struct stat> EntryStatus(const std::string& text) {
+    const auto disk = DiskNameOf(text);
+    struct stat st {};
+    if (!disk || ::lstat(disk->c_str(), &st) != 0) {
         return std::nullopt;
     }
-    const std::string trash = *data + "/Trash";
+    return st;
+}
+
+// The folder holding `path` (no separator at its end), or nothing at the root.
+std::optional<std::string> ParentFolder(const std::string& path) {
+    const auto cut = path.find_last_of('/');
+    if (cut == std::string::npos || path.size() <= 1) {
+        return std::nullopt;
+    }
+    return cut == 0 ? std::string("/") : path.substr(0, cut);
+}
+
+// The disk of a path, or of its nearest existing folder: the home trash's disk is known before
+// the trash is made.
+std::optional<dev_t> DiskOf(std::string path) {
+    for (;;) {
+        if (const auto st = EntryStatus(path)) {
+            return st->st_dev;
+        }
+        const auto parent = ParentFolder(path);
+        if (!parent) {
+            return std::nullopt;
+        }
+        path = *parent;
+    }
+}
+
+// The top folder of the disk that holds `folder`: the last one up the path on that disk.
+std::optional<std::string> TopOfDisk(std::string folder, dev_t disk) {
+    const auto st = EntryStatus(folder);
+    if (!st || !S_ISDIR(st->st_mode) || st->st_dev != disk) {
+        return std::nullopt;
+    }
+    for (;;) {
+        const auto parent = ParentFolder(folder);
+        const auto up = parent ? EntryStatus(*parent) : std::nullopt;
+        if (!up || up->st_dev != disk) {
+            return folder;
+        }
+        folder = *parent;
+    }
+}
+
+// `trash` with its files and info folders: made when missing, all real folders.
+std::optional<std::string> UsableTrash(const std::string& trash) {
     if (!EnsureTrashFolder(trash) || !EnsureTrashFolder(trash + "/files") ||
         !EnsureTrashFolder(trash + "/info")) {
         return std::nullopt;
     }
     return trash + '/';
+}
+
+// The trashes the program knows for a file of one folder.
+struct TrashPlaces {
+    std::optional<std::string> home;   // the data folder's trash
+    bool onHomeDisk = false;           // the folder is on the home trash's disk
+    std::optional<std::string> shared; // $topdir/.Trash/$uid, under a folder the disk's owner made
+    std::optional<std::string> own;    // $topdir/.Trash-$uid
+};
+
+// The trashes for a file of `folder` (no separator at its end): the home trash, and on another
+// disk than the home trash's, those at the top of that disk.
+TrashPlaces PlacesFor(const std::string& folder) {
+    TrashPlaces places;
+    const auto data = DataFolder();
+    const auto folderStatus = EntryStatus(folder);
+    // Without a home, there is no telling which disk is the home's: no trash at all.
+    if (!data || !folderStatus) {
+        return places;
+    }
+    places.home = *data + "/Trash";
+    const dev_t disk = folderStatus->st_dev;
+    places.onHomeDisk = DiskOf(*data) == disk;
+    const auto top = places.onHomeDisk ? std::nullopt : TopOfDisk(folder, disk);
+    if (!top) {
+        return places;
+    }
+    const std::string base = *top == "/" ? std::string() : *top;
+    const std::string uid = std::to_string(::getuid());
+    // The shared one only as trashes are meant to be: a real folder with the sticky bit, so
+    // that no other user can take a file of ours out of it.
+    const auto shared = EntryStatus(base + "/.Trash");
+    if (shared && S_ISDIR(shared->st_mode) && (shared->st_mode & S_ISVTX) != 0) {
+        places.shared = base + "/.Trash/" + uid;
+    }
+    places.own = base + "/.Trash-" + uid;
+    return places;
+}
+
+// The trash a file of `folder` goes to, made when missing (the home trash only inside an
+// existing data folder); its folder ends in the separator.
+std::optional<std::string> TrashFor(const std::string& folder) {
+    const TrashPlaces places = PlacesFor(folder);
+    if (places.onHomeDisk) {
+        if (!Fs().IsFolder(std::string(FolderPart(*places.home)))) {
+            return std::nullopt;
+        }
+        return UsableTrash(*places.home);
+    }
+    if (places.shared) {
+        if (auto trash = UsableTrash(*places.shared)) {
+            return trash;
+        }
+    }
+    return places.own ? UsableTrash(*places.own) : std::nullopt;
 }
 
 // A path as the note spells it: its bytes on disk, percent-encoded but for the unreserved
@@ -139,13 +244,14 @@ void DiscardNote(const std::string& note, const std::string& info) {
 std::optional<std::string> MoveToDesktopTrash(const std::string& path,
                                               const std::string& original) {
     const std::string name(FileNamePart(original));
-    // The note names the original by its full path; '?' stands for a character lost on the
-    // way into program text, so the name would be another file's.
+    // The note names the original by its full path, in its bytes on disk: a name that has none
+    // (a character lost on the way into program text) would be another file's.
     if (original.empty() || original.front() != '/' || name.empty() || name == "." ||
-        name == ".." || original.find_first_of(std::string_view("?\0", 2)) != std::string::npos) {
+        name == ".." || !DiskNameOf(original) || !DiskNameOf(path)) {
         return std::nullopt;
     }
-    const auto trash = HomeTrash();
+    const std::string_view folder = FolderPart(path);
+    const auto trash = TrashFor(std::string(folder.substr(0, folder.size() - 1)));
     if (!trash) {
         return std::nullopt;
     }
@@ -203,9 +309,27 @@ std::optional<std::string> TrashNoteOf(const std::string& trashed) {
            std::string(kNoteExtension);
 }
 
-bool IsInTrash(const std::string& trashed) {
+bool IsInTrash(const std::string& trashed, const std::string& original) {
     const auto note = TrashNoteOf(trashed);
-    return note && ExactKind(trashed) == EntryKind::File && ExactKind(*note) == EntryKind::File;
+    if (!note || ExactKind(trashed) != EntryKind::File || ExactKind(*note) != EntryKind::File) {
+        return false;
+    }
+    // Only a trash the program itself puts files of that place in, through real folders: a
+    // record names any path it likes.
+    const std::string_view folder = FolderPart(original);
+    if (folder.size() < 2) {
+        return false;
+    }
+    const TrashPlaces places = PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+    const std::string files(FolderPart(trashed));
+    for (const auto& trash : {places.home, places.shared, places.own}) {
+        if (trash && files == *trash + "/files/" && ExactKind(*trash) == EntryKind::Folder &&
+            ExactKind(*trash + "/files") == EntryKind::Folder &&
+            ExactKind(*trash + "/info") == EntryKind::Folder) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace core

@@ -45,10 +45,15 @@ std::optional<std::string> TrashNoteOf(const std::string& trashed) {
     return std::string(user) + "$I" + std::string(name.substr(2));
 }
 
-// The system matches names without regard to case: a name names one file only.
-bool IsInTrash(const std::string& trashed) {
+// The system matches names without regard to case: a name names one file only. Only the bin
+// of the original's own drive, which is where the shell puts its files.
+bool IsInTrash(const std::string& trashed, const std::string& original) {
     const auto note = TrashNoteOf(trashed);
-    return note && Fs().KindOf(trashed) == EntryKind::File && Fs().KindOf(*note) == EntryKind::File;
+    const bool sameDrive =
+        original.size() >= 3 && original[1] == ':' &&
+        StartsWithIgnoringCase(trashed, original.substr(0, 3) + "$Recycle.Bin\\");
+    return note && sameDrive && Fs().KindOf(trashed) == EntryKind::File &&
+           Fs().KindOf(*note) == EntryKind::File;
 }
 
 } // namespace core

@@ -316,7 +316,7 @@ private:
             return; // the trash did not take it, or it is back already
         }
         // Only a file in a trash of the desktop that holds what went there is taken out.
-        const int kept = entry.trashed.empty() || !IsInTrash(entry.trashed)
+        const int kept = entry.trashed.empty() || !IsInTrash(entry.trashed, path)
                              ? kKeptLost
                              : CheckKept(entry.trashed, old.content);
         if (kept == kKeptLost) {

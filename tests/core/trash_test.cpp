@@ -138,13 +138,13 @@ TEST(Trash, TakesAFileAsIfAnotherHadBeenDeletedAndGivesItBack) {
         EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all)
             << folder;
     }
-    EXPECT_TRUE(IsInTrash(*trashed));
+    EXPECT_TRUE(IsInTrash(*trashed, original));
 
     EXPECT_EQ(TakeFromTrash(*trashed, original), 0);
     EXPECT_EQ(Contents(place / "savegame.0"), "vieux octets");
     EXPECT_TRUE(NamesIn(box.files()).empty());
     EXPECT_TRUE(NamesIn(box.info()).empty());
-    EXPECT_FALSE(IsInTrash(*trashed));
+    EXPECT_FALSE(IsInTrash(*trashed, original));
 }
 
 // A name taken in the trash, by a note or by a file left there without one, is passed over.
@@ -170,7 +170,7 @@ TEST(Trash, FilesOfOneNameGetNamesOfTheirOwn) {
                                      "savegame.0.4.trashinfo"}));
     EXPECT_EQ(Contents(box.files() / "savegame.0.3"), "sans note");
     for (const auto& path : trashed) {
-        EXPECT_TRUE(IsInTrash(path)) << path;
+        EXPECT_TRUE(IsInTrash(path, original)) << path;
     }
 }
 
@@ -276,7 +276,7 @@ TEST(Trash, KnowsATrashedFileByItsPlaceAndItsNote) {
         {files, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(IsInTrash(c.path), c.inTrash) << c.path;
+        EXPECT_EQ(IsInTrash(c.path, Text(box.game / "savegame.0")), c.inTrash) << c.path;
         if (!c.inTrash) {
             const std::string target = Text(box.game / "repris");
             EXPECT_EQ(TakeFromTrash(c.path, target), kNotFound) << c.path;
@@ -298,7 +298,7 @@ TEST(Trash, TakesNothingBackOverAnotherFile) {
         box.savegame(taken, "nouvelle");
         EXPECT_EQ(TakeFromTrash(*trashed, original), kFileExistsError) << taken;
         EXPECT_EQ(Contents(box.game / taken), "nouvelle");
-        EXPECT_TRUE(IsInTrash(*trashed));
+        EXPECT_TRUE(IsInTrash(*trashed, original));
         fs::remove(box.game / taken);
     }
 }
@@ -416,6 +416,9 @@ TEST(Trash, SpellsPathsAsTheirBytesOnDisk) {
     } folders[] = {
         {"\xC3\xA9", "\xE9", "%C3%A9"},
         {"\xC3\x83\xC2\xA9", "\xC3\xA9", "%C3%83%C2%A9"},
+        // Not UTF-8 (a folder from an old zip), and a character outside the code page.
+        {"Ch\xE2teau", TextOfDiskName("Ch\xE2teau"), "Ch%E2teau"},
+        {"\xC5\x82", TextOfDiskName("\xC5\x82"), "%C5%82"},
     };
     for (const auto& folder : folders) {
         fs::create_directory(box.game / folder.onDisk);
@@ -466,6 +469,103 @@ private:
     fs::path where_;
     bool mounted_ = false;
 };
+
+// A file on another disk than the home goes to the trash at the top of its own disk, as file
+// managers look for it: the shared `.Trash/$uid` when the disk's owner made `.Trash` a sticky
+// folder, else `.Trash-$uid`, made private; never through a link.
+TEST(Trash, AFileOnAnotherDiskGoesToTheTrashOfItsDisk) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a disk needs root";
+    }
+    const Sandbox box;
+    const fs::path stick = box.root.path() / "cle";
+    const Mount disk(stick, "size=1m");
+    ASSERT_TRUE(disk.mounted());
+    const TempFolder elsewhere;
+    const std::string uid = std::to_string(::getuid());
+    enum class Top { Nothing, StickyShared, PlainShared, OwnIsALink };
+    const struct {
+        Top top;
+        fs::path trash; // relative to the disk; empty: no trash
+    } cases[] = {
+        {Top::Nothing, ".Trash-" + uid},
+        {Top::StickyShared, fs::path(".Trash") / uid},
+        {Top::PlainShared, ".Trash-" + uid},
+        {Top::OwnIsALink, {}},
+    };
+    for (const auto& c : cases) {
+        for (const auto& entry : fs::directory_iterator(stick)) {
+            fs::remove_all(entry.path());
+        }
+        switch (c.top) {
+        case Top::Nothing:
+            break;
+        case Top::StickyShared:
+        case Top::PlainShared:
+            fs::create_directory(stick / ".Trash");
+            fs::permissions(stick / ".Trash", c.top == Top::StickyShared
+                                                  ? fs::perms::all | fs::perms::sticky_bit
+                                                  : fs::perms::all);
+            break;
+        case Top::OwnIsALink:
+            fs::create_directory_symlink(elsewhere.path(), stick / (".Trash-" + uid));
+            break;
+        }
+        fs::create_directories(stick / "Jeu");
+        std::ofstream(stick / "Jeu" / "savegame.0") << "partie";
+        const std::string path = Text(stick / "Jeu" / "savegame.0");
+        const auto trashed = MoveToDesktopTrash(path, path);
+        const auto row = static_cast<int>(c.top);
+        EXPECT_FALSE(fs::exists(box.data / "Trash")) << row;
+        if (c.trash.empty()) {
+            EXPECT_FALSE(trashed) << row;
+            EXPECT_EQ(Contents(stick / "Jeu" / "savegame.0"), "partie") << row;
+            EXPECT_TRUE(NamesIn(elsewhere.path()).empty()) << row;
+            continue;
+        }
+        ASSERT_TRUE(trashed) << row;
+        const fs::path trash = stick / c.trash;
+        EXPECT_EQ(*trashed, Text(trash / "files" / "savegame.0")) << row;
+        EXPECT_EQ(Contents(trash / "files" / "savegame.0"), "partie") << row;
+        EXPECT_EQ(LinesOf(Contents(trash / "info" / "savegame.0.trashinfo"))[1],
+                  "Path=" + (stick / "Jeu" / "savegame.0").string())
+            << row;
+        EXPECT_EQ(fs::status(trash).permissions() & fs::perms::all, fs::perms::owner_all) << row;
+        EXPECT_TRUE(IsInTrash(*trashed, path)) << row;
+        EXPECT_EQ(TakeFromTrash(*trashed, path), 0) << row;
+        EXPECT_EQ(Contents(stick / "Jeu" / "savegame.0"), "partie") << row;
+        EXPECT_TRUE(NamesIn(trash / "files").empty()) << row;
+        EXPECT_TRUE(NamesIn(trash / "info").empty()) << row;
+    }
+}
+
+// A record names where a file went; only a trash the program itself would use for that place,
+// reached through real folders, is one to take a file back from.
+TEST(Trash, ATrashReachedThroughALinkIsNoTrash) {
+    const Sandbox box;
+    const TempFolder elsewhere;
+    for (const char* folder : {"files", "info"}) {
+        fs::create_directories(elsewhere.path() / "Trash" / folder);
+    }
+    std::ofstream(elsewhere.path() / "Trash" / "files" / "savegame.0") << "d'ailleurs";
+    std::ofstream(elsewhere.path() / "Trash" / "info" / "savegame.0.trashinfo") << "note";
+    const std::string original = Text(box.game / "savegame.0");
+    const std::string trashed = Text(box.files() / "savegame.0");
+    for (const bool wholeTrash : {true, false}) {
+        fs::remove_all(box.data / "Trash");
+        if (wholeTrash) {
+            fs::create_directory_symlink(elsewhere.path() / "Trash", box.data / "Trash");
+        } else {
+            fs::create_directories(box.info());
+            fs::create_directory_symlink(elsewhere.path() / "Trash" / "files", box.files());
+            std::ofstream(box.info() / "savegame.0.trashinfo") << "note";
+        }
+        EXPECT_FALSE(IsInTrash(trashed, original)) << wholeTrash;
+        EXPECT_EQ(TakeFromTrash(trashed, original), kNotFound) << wholeTrash;
+        EXPECT_FALSE(fs::exists(box.game / "savegame.0")) << wholeTrash;
+        EXPECT_EQ(Contents(elsewhere.path() / "Trash" / "files" / "savegame.0"), "d'ailleurs");
+    }
+}
 
 // Runs the move on a thread of its own and waits a second at most: a move that loops fails
 // the test instead of hanging it.
@@ -539,35 +639,45 @@ TEST(Trash, TakesNothingBackAcrossDisks) {
     const Mount disk(box.root.path() / "autre", "size=1m");
     ASSERT_TRUE(disk.mounted());
     EXPECT_EQ(TakeFromTrash(*trashed, Text(box.root.path() / "autre" / "savegame.0")), EXDEV);
-    EXPECT_TRUE(IsInTrash(*trashed));
+    EXPECT_TRUE(IsInTrash(*trashed, path));
     EXPECT_TRUE(NamesIn(box.root.path() / "autre").empty());
 }
 
 #else
 
-// The recycle bin keeps `$I…` beside `$R…` in a folder per user.
+// The recycle bin keeps `$I…` beside `$R…` in a folder per user, at the top of each drive: a
+// bin anywhere else, or on another drive than the file's, is no place to take a file from.
 TEST(Trash, KnowsARecycledFileByItsPlaceAndItsNote) {
     const TempFolder root;
-    const fs::path bin = root.path() / "$Recycle.Bin" / "S-1-5-21-1";
+    const fs::path drive = fs::path(root.text().substr(0, 3));
+    const fs::path bin = drive / "$Recycle.Bin" / root.path().filename();
     fs::create_directories(bin);
+    struct Removed {
+        fs::path bin;
+        ~Removed() { fs::remove_all(bin); }
+    } removed{bin};
     root.write(bin / "$RAB12CD.0", "octets");
     root.write(bin / "$IAB12CD.0", "note");
     root.write(bin / "$RSANSNOTE.0", "octets");
-    fs::create_directories(root.path() / "Corbeille" / "S-1-5-21-1");
-    root.write(root.path() / "Corbeille" / "S-1-5-21-1" / "$RAB12CD.0", "octets");
-    root.write(root.path() / "Corbeille" / "S-1-5-21-1" / "$IAB12CD.0", "note");
+    for (const char* elsewhere : {"Corbeille", "$Recycle.Bin"}) {
+        fs::create_directories(root.path() / elsewhere / "S-1-5-21-1");
+        root.write(root.path() / elsewhere / "S-1-5-21-1" / "$RAB12CD.0", "octets");
+        root.write(root.path() / elsewhere / "S-1-5-21-1" / "$IAB12CD.0", "note");
+    }
 
-    const std::string in = root.text() + "$Recycle.Bin\\S-1-5-21-1\\";
-    EXPECT_FALSE(IsInTrash(in + "$RSANSNOTE.0"));
-    EXPECT_FALSE(IsInTrash(in + "$IAB12CD.0"));
-    EXPECT_FALSE(IsInTrash(root.text() + "Corbeille\\S-1-5-21-1\\$RAB12CD.0"));
-    ASSERT_TRUE(IsInTrash(in + "$RAB12CD.0"));
+    const std::string original = root.text() + "savegame.0";
+    const std::string in = bin.string() + "\\";
+    EXPECT_FALSE(IsInTrash(in + "$RSANSNOTE.0", original));
+    EXPECT_FALSE(IsInTrash(in + "$IAB12CD.0", original));
+    EXPECT_FALSE(IsInTrash(root.text() + "Corbeille\\S-1-5-21-1\\$RAB12CD.0", original));
+    EXPECT_FALSE(IsInTrash(root.text() + "$Recycle.Bin\\S-1-5-21-1\\$RAB12CD.0", original));
+    EXPECT_FALSE(IsInTrash(in + "$RAB12CD.0", "Q:\\Jeux\\savegame.0"));
+    ASSERT_TRUE(IsInTrash(in + "$RAB12CD.0", original));
 
-    EXPECT_EQ(TakeFromTrash(in + "$RAB12CD.0", root.text() + "savegame.0"), 0);
+    EXPECT_EQ(TakeFromTrash(in + "$RAB12CD.0", original), 0);
     EXPECT_EQ(Contents(root.path() / "savegame.0"), "octets");
     EXPECT_EQ(NamesIn(bin), (std::set<std::string>{"$RSANSNOTE.0"}));
-    EXPECT_EQ(MoveToDesktopTrash(root.text() + "savegame.0", root.text() + "savegame.0"),
-              std::nullopt);
+    EXPECT_EQ(MoveToDesktopTrash(original, original), std::nullopt);
 }
 
 #endif

@@ -10,6 +10,7 @@
 #include <array>
 #include <cstdint>
 #include <random>
+#include <span>
 #include <utility>
 
 namespace core {
@@ -69,10 +70,23 @@ int FlushWhileYielding(FileSystem& fs, FileHandle out) {
     return WhileYielding([&fs, out] { return fs.Flush(out); });
 }
 
-} // namespace
+// Bytes written over a copy before it is put in place.
+struct Patch {
+    std::int64_t offset = 0;
+    std::span<const unsigned char> bytes;
+};
 
-int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes,
-                   CopyPlacement placement) {
+int WritePatch(FileSystem& fs, FileHandle out, const Patch& patch) {
+    if (const int error = fs.Seek(out, patch.offset); error != 0) {
+        return error;
+    }
+    const Transfer written = fs.Write(out, patch.bytes.data(), patch.bytes.size());
+    return written.error != 0 ? written.error
+                              : (written.bytes < patch.bytes.size() ? kDiskFullError : 0);
+}
+
+int CopyPatched(const std::string& source, const std::string& target, unsigned attributes,
+                CopyPlacement placement, const Patch* patch) {
     FileSystem& fs = Fs();
     FileHandle in = kNoFile;
     const int openError = fs.Open(source, OpenMode::Read, in);
@@ -89,6 +103,9 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
         return error;
     }
     int error = CopyBlocks(fs, in, out);
+    if (error == 0 && patch != nullptr) {
+        error = WritePatch(fs, out, *patch);
+    }
     if (error == 0) {
         error = FlushWhileYielding(fs, out);
     }
@@ -119,9 +136,11 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
     return WhileYielding([&fs, &target] { return fs.SyncFolder(std::string(FolderPart(target))); });
 }
 
-int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement) {
+// As CopyWholeFile, with the copy patched before it is put in place.
+int CopyWholeFilePatched(const std::string& source, const std::string& target,
+                         CopyPlacement placement, const Patch* patch) {
     const bool copyError = std::exchange(Program.CopyErrorFlag, false);
-    int error = CopyFileBlocks(source, target, 0, placement);
+    int error = CopyPatched(source, target, 0, placement, patch);
     if (error == 0 && Program.CopyErrorFlag) {
         FileHandle file = kNoFile;
         error = Fs().Open(source, OpenMode::Read, file);
@@ -132,6 +151,23 @@ int CopyWholeFile(const std::string& source, const std::string& target, CopyPlac
     }
     Program.CopyErrorFlag = copyError;
     return error;
+}
+
+} // namespace
+
+int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes,
+                   CopyPlacement placement) {
+    return CopyPatched(source, target, attributes, placement, nullptr);
+}
+
+int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement) {
+    return CopyWholeFilePatched(source, target, placement, nullptr);
+}
+
+int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,
+                      std::span<const unsigned char> bytes, CopyPlacement placement) {
+    const Patch patch{offset, bytes};
+    return CopyWholeFilePatched(source, target, placement, &patch);
 }
 
 bool IsCopierTemporary(std::string_view name) {

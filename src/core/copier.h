@@ -2,6 +2,8 @@
 #pragma once
 // The one routine through which the program copies a file.
 #include <cstddef>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -26,6 +28,10 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
 // As CopyFileBlocks, but a source that cannot be opened is an error too (its number), and
 // Program.CopyErrorFlag stays as it was: for the program's own copies, not the user's.
 int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement);
+// The same, with `bytes` written over the copy at `offset` before it is put in place: a file
+// that has other names is changed without writing into what they show.
+int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,
+                      std::span<const unsigned char> bytes, CopyPlacement placement);
 
 // True for the name of a copy under way (or left by a copy that never ended): such a file is
 // no savegame and no archive, and no command shows or touches it.

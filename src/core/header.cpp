@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "header.h"
 
+#include "copier.h"
 #include "fs.h"
 #include "hooks.h"
 #include "names.h"
@@ -88,6 +89,31 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
         }
     }
     return false;
+}
+
+// Renumbers an archive by a copy made beside it with the new save number bytes, put in place
+// under its new name whole: name and header move together, and the file's other names are not
+// touched. The old name goes once the new one is on the disk.
+bool RenumberBeside(const std::string& path, const std::string& newPath,
+                    const SaveNumberBytes& wanted) {
+    const bool renamed = newPath != path;
+    const int error =
+        CopyWholeFileWith(path, newPath, kSaveNumberOffset, wanted,
+                          renamed ? CopyPlacement::NewName : CopyPlacement::ReplaceExactName);
+    if (error == kFileExistsError) {
+        ShowRenameFailure(path, newPath);
+        return false;
+    }
+    if (error != 0) {
+        ShowModifyFailure(path);
+        return false;
+    }
+    if (renamed && DeleteWhileYielding(path) == 0) {
+        Fs().SyncFolder(std::string(FolderPart(path)));
+    } else if (renamed) {
+        ShowModifyFailure(path); // renumbered, but its old name stays beside the new one
+    }
+    return true;
 }
 
 } // namespace
@@ -189,11 +215,18 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
         return {};
     }
 
-    // The new number is on the disk before the name changes, and is taken back when the name
-    // cannot change: name and header move together.
     const SaveNumberBytes old = {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
     const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
                                     static_cast<unsigned char>(saveNumber >> 8)};
+    // An archive with other names (a backup made with hard links, a snapshot) is never written
+    // into: they would change with it. A renumbered copy takes its place, and they keep the old
+    // bytes.
+    if (FileStamp stamp; fs.Stamp(path, stamp) == 0 && stamp.links > 1) {
+        guard.Close();
+        return RenumberBeside(path, newPath, wanted) ? numberText : std::string{};
+    }
+    // The new number is on the disk before the name changes, and is taken back when the name
+    // cannot change: name and header move together.
     SaveNumberBytes onDisk = old;
     if (!WriteSaveNumber(fs, file, wanted, onDisk)) {
         if (onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)) {

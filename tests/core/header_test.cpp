@@ -121,6 +121,32 @@ TEST_F(HeaderTest, RenumberingToItsOwnNumberKeepsTheName) {
     EXPECT_TRUE(messages.empty());
 }
 
+// A backup made with hard links (or a snapshot) shares the archive's bytes: renumbering puts a
+// new file in its place and the backup keeps what it had.
+TEST_F(HeaderTest, RenumberingLeavesAnArchivesOtherNamesAsTheyWere) {
+    const struct {
+        const char* name;
+        const char* renumbered;
+    } cases[] = {{"Le pont.003", "Le pont.012"}, {"Le pont.012", "Le pont.012"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempFolder archives;
+        const TempFolder backup;
+        const std::string old = Save("Le pont", 3, 0, "partie");
+        archives.write(c.name, old);
+        std::filesystem::create_hard_link(archives.path() / c.name, backup.path() / c.name);
+        EXPECT_EQ(RenumberArchive(archives.text() + c.name, 12), "012");
+        std::ifstream renumbered(archives.path() / c.renumbered, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(renumbered), {}),
+                  Save("Le pont", 12, 0, "partie"));
+        EXPECT_EQ(std::filesystem::exists(archives.path() / c.name),
+                  std::string(c.name) == c.renumbered);
+        std::ifstream kept(backup.path() / c.name, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
+    }
+    EXPECT_TRUE(messages.empty());
+}
+
 TEST_F(HeaderTest, RenumberingLeavesAShortOrMissingArchiveAlone) {
     dir.write("Le pont.003", Save("Le pont", 3, 0).substr(0, 76));
     EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");

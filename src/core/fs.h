@@ -22,6 +22,7 @@ namespace core {
 struct FolderListing {
     int error = 0;                  // 0 when the folder was read
     std::vector<std::string> names; // ordinary files only, in no particular order
+    std::size_t others = 0;         // the entries that are not listed: folders, links, pipes …
 };
 
 // An open file of a FileSystem.

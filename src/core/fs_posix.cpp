@@ -374,8 +374,11 @@ public:
                 const std::string full = base + entry->d_name;
                 regular = ::stat(full.c_str(), &st) == 0 && S_ISREG(st.st_mode);
             }
+            const std::string_view name = entry->d_name;
             if (regular) {
-                listing.names.push_back(TextOfDiskName(entry->d_name));
+                listing.names.push_back(TextOfDiskName(name));
+            } else if (name != "." && name != "..") {
+                ++listing.others;
             }
         }
         ::closedir(dir);

@@ -197,8 +197,11 @@ public:
         }
         do {
             // Only ordinary files: never a folder, a hidden or system file, or a device.
+            const std::string_view name = found.cFileName;
             if ((found.dwFileAttributes & kNotListed) == 0) {
-                listing.names.emplace_back(found.cFileName);
+                listing.names.emplace_back(name);
+            } else if (name != "." && name != "..") {
+                ++listing.others;
             }
         } while (::FindNextFileA(search, &found));
         ::FindClose(search);

@@ -10,6 +10,7 @@
 #include "undo_record.h"
 #include "undo_store.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace core {
@@ -77,6 +78,28 @@ void ShowUnfinishedRecord() {
                     RecordFolder(kNewSuffix) +
                     "> !\n\rIl sera termin\xE9 au prochain d\xE9marrage du programme.",
                 static_cast<MessageButtons>(MessageButton::Ok));
+}
+
+// Whether the command left the file of an entry as it found it: rewritten with the bytes it
+// had, renumbered to its own number, or not made at all.
+bool LeftAsItWas(const UndoEntry& entry) {
+    if (!entry.proven) {
+        return false;
+    }
+    switch (entry.kind) {
+    case UndoEntry::Kind::Write:
+        if (entry.olds.empty()) {
+            return !entry.left;
+        }
+        [[fallthrough]];
+    case UndoEntry::Kind::Renumber:
+        return entry.olds.size() == 1 && entry.olds.front().name == entry.name &&
+               entry.left == entry.olds.front().content;
+    case UndoEntry::Kind::Delete:
+    case UndoEntry::Kind::Trash:
+        return false;
+    }
+    return false;
 }
 
 } // namespace
@@ -296,6 +319,10 @@ void UndoRecording::Finish() {
         if (entry.proven) {
             entry.left = content;
         }
+    }
+    if (std::all_of(entries_.begin(), entries_.end(), LeftAsItWas)) {
+        DropRecordFolder(folder_); // nothing changed after all: the previous record stays
+        return;
     }
     if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace()) {
         ShowUnfinishedRecord();

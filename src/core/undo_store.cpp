@@ -7,6 +7,8 @@
 #include "program_state.h"
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace core {
 namespace {
@@ -123,10 +125,104 @@ RecordRead ReadRecordFile(const std::string& path, UndoRecordText& record) {
     return RecordRead::Read;
 }
 
+namespace {
+
+// Where each kept copy of a record came from, as its record or its journal names it.
+std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const std::string& folder) {
+    UndoRecordText record;
+    if (ReadRecordFile(Inside(folder, kRecordName), record) != RecordRead::Read) {
+        ReadRecordFile(Inside(folder, kJournalName), record);
+    }
+    std::map<std::string, std::pair<UndoPlace, std::string>> origins;
+    for (const auto& entry : record.entries) {
+        for (const auto& old : entry.olds) {
+            if (!old.copy.empty()) {
+                origins[old.copy] = {entry.place, old.name};
+            }
+        }
+    }
+    return origins;
+}
+
+// Whether a file of the game folder, the archive folder or the set-aside folder holds
+// `content`: sizes first, bytes only for a file of the same size.
+bool HeldElsewhere(const Content& content) {
+    FileSystem& fs = Fs();
+    const std::string setAside =
+        Program.ArchiveFolder + std::string(kSetAsideFolderName) + kSeparator;
+    for (const std::string& folder : {Program.ProgramFolder, Program.ArchiveFolder, setAside}) {
+        for (const auto& name : fs.ListFiles(folder).names) {
+            FileStamp stamp;
+            if (fs.Stamp(folder + name, stamp) == 0 && stamp.size == content.size &&
+                ContentOf(folder + name) == content) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+// Before a record goes, each copy it keeps of bytes found in no other file (the only copy of a
+// deleted savegame that no trash took) goes to the trash or to the set-aside folder, and is
+// said once. False when one could go nowhere: the record must then stay.
+bool ShelterOnlyCopies(const std::string& folder) {
+    FileSystem& fs = Fs();
+    std::optional<std::map<std::string, std::pair<UndoPlace, std::string>>> origins;
+    std::string said;
+    bool sheltered = true;
+    for (const auto& name : fs.ListFiles(folder).names) {
+        const std::string kept = Inside(folder, name);
+        FileStamp stamp;
+        Content content;
+        if (!name.starts_with(kKeptPrefix) || fs.Stamp(kept, stamp) != 0 || stamp.links > 1 ||
+            (ContentOf(kept, content) == 0 && HeldElsewhere(content))) {
+            continue; // another name or another file holds these bytes
+        }
+        if (!origins) {
+            origins = OriginsOfKept(folder);
+        }
+        const auto origin = origins->find(name);
+        const std::string oldName = origin == origins->end() ? name : origin->second.second;
+        const std::string original =
+            origin == origins->end() ? kept : FolderOf(origin->second.first) + oldName;
+        if (const auto trashed = HasTrash() ? MoveToTrash(kept, original) : std::nullopt) {
+            said += "\n\r<" + oldName + "> : dans la corbeille, <" + *trashed + ">";
+        } else if (const auto aside = SetAsideFile(kept, oldName)) {
+            said += "\n\r<" + oldName + "> : dans <" + *aside + ">";
+        } else {
+            sheltered = false;
+        }
+    }
+    if (!said.empty()) {
+        ShowMessage(MessageKind::Information,
+                    "L'enregistrement de l'annulation remplac\xE9 gardait les seuls exemplaires "
+                    "de ces anciennes versions ; elles ont \xE9t\xE9 mises \xE0 l'abri :" +
+                        said,
+                    static_cast<MessageButtons>(MessageButton::Ok));
+    }
+    return sheltered;
+}
+
+} // namespace
+
 bool RemoveRecordFolder(const std::string& folder) {
     FileSystem& fs = Fs();
     if (fs.KindOf(folder) != EntryKind::Folder) {
         return false; // never through a link
+    }
+    // What the program did not put there (a folder, a link, a pipe, a file made read-only) is
+    // not its to remove: the record is then set aside whole, untouched.
+    const FolderListing listing = fs.ListFiles(folder);
+    if (listing.error != 0 || listing.others != 0 ||
+        std::any_of(listing.names.begin(), listing.names.end(), [&](const std::string& name) {
+            unsigned attributes = 0;
+            return fs.GetAttributes(Inside(folder, name), attributes) != 0 ||
+                   (attributes & kAttributeReadOnly) != 0;
+        })) {
+        return false;
+    }
+    if (!ShelterOnlyCopies(folder)) {
+        return false;
     }
     for (const auto& name : fs.ListFiles(folder).names) {
         DeleteWhileYielding(Inside(folder, name)); // a kept copy may be the last of a large file
@@ -163,6 +259,39 @@ bool SetAside(const std::string& path, const std::string& why) {
         return true;
     }
     return false;
+}
+
+std::optional<std::string> SetAsideFile(const std::string& kept, const std::string& name,
+                                        bool leave) {
+    FileSystem& fs = Fs();
+    const std::string folder = Program.ArchiveFolder + std::string(kSetAsideFolderName);
+    const EntryKind kind = fs.KindOf(folder);
+    if (kind == EntryKind::None) {
+        if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
+            return std::nullopt;
+        }
+    } else if (kind != EntryKind::Folder) {
+        return std::nullopt; // never through a link
+    }
+    for (int attempt = 1; attempt <= kSetAsideAttempts; ++attempt) {
+        const std::string target =
+            Inside(folder, attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")");
+        int error = leave ? fs.HardLink(kept, target) : fs.RenameNoReplace(kept, target);
+        if (leave && error != 0 && error != kFileExistsError) {
+            error = CopyWholeFile(kept, target, CopyPlacement::NewName);
+        }
+        if (error == kFileExistsError) {
+            continue;
+        }
+        if (error != 0 || SyncFolder(folder) != 0) {
+            return std::nullopt;
+        }
+        if (!leave) {
+            SyncFolderOf(kept);
+        }
+        return target;
+    }
+    return std::nullopt;
 }
 
 bool ExactlyThere(const std::string& path) {
@@ -256,7 +385,7 @@ void CompleteUndoRecord() {
         } else if (read != RecordRead::Read || !record.complete) {
             SetAside(fresh, read == RecordRead::TooLarge
                                 ? "est plus grand qu'aucune commande ne peut le faire"
-                                : "ne peut pas être lu");
+                                : "ne peut pas \xEAtre lu");
         }
     }
     if (fs.KindOf(fresh) == EntryKind::Folder) {
@@ -270,7 +399,7 @@ void CompleteUndoRecord() {
         if (read == RecordRead::TooLarge) {
             SetAside(current, "est plus grand qu'aucune commande ne peut le faire");
         } else if (read != RecordRead::Read || !record.complete) {
-            SetAside(current, "ne peut pas être lu");
+            SetAside(current, "ne peut pas \xEAtre lu");
         }
     }
 }

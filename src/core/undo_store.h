@@ -7,6 +7,7 @@
 #include "fs.h"
 #include "undo_record.h"
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -43,6 +44,12 @@ bool RemoveRecordFolder(const std::string& folder);
 // Renames `path` (a folder, a link, anything) aside within the archive folder, never deleting
 // anything, and says so once with `why`; false when it could not be moved.
 bool SetAside(const std::string& path, const std::string& why);
+
+// Moves `kept` into the set-aside folder under its own name `name` (or a free variant of it),
+// or, with `leave`, gives it a second name there (a copy across disks) and leaves it where it
+// is. The path it has there, or nothing when it could not go.
+std::optional<std::string> SetAsideFile(const std::string& kept, const std::string& name,
+                                        bool leave = false);
 
 // Removes the record folder, or sets it aside when something in it stays.
 void DropRecordFolder(const std::string& folder);

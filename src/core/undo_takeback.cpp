@@ -18,7 +18,6 @@
 namespace core {
 namespace {
 
-constexpr int kSetAsideNameAttempts = 1000;
 constexpr std::string_view kRenumberedPrefix = "renumerote-";
 
 using Reason = UndoLeftAlone::Reason;
@@ -183,41 +182,6 @@ private:
         }
         again.olds = {old};
         return again;
-    }
-
-    // Moves `kept` into the set-aside folder under its own name, or, with `leave`, gives it a
-    // second name there (a copy across disks) and leaves it where it is.
-    static std::optional<std::string> SetAsideFile(const std::string& kept, const std::string& name,
-                                                   bool leave = false) {
-        FileSystem& fs = Fs();
-        const std::string folder = Program.ArchiveFolder + std::string(kSetAsideFolderName);
-        const EntryKind kind = fs.KindOf(folder);
-        if (kind == EntryKind::None) {
-            if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
-                return std::nullopt;
-            }
-        } else if (kind != EntryKind::Folder) {
-            return std::nullopt; // never through a link
-        }
-        for (int attempt = 1; attempt <= kSetAsideNameAttempts; ++attempt) {
-            const std::string target =
-                Inside(folder, attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")");
-            int error = leave ? fs.HardLink(kept, target) : fs.RenameNoReplace(kept, target);
-            if (leave && error != 0 && error != kFileExistsError) {
-                error = CopyWholeFile(kept, target, CopyPlacement::NewName);
-            }
-            if (error == kFileExistsError) {
-                continue;
-            }
-            if (error != 0 || SyncFolder(folder) != 0) {
-                return std::nullopt;
-            }
-            if (!leave) {
-                SyncFolderOf(kept);
-            }
-            return target;
-        }
-        return std::nullopt;
     }
 
     // A file the command deleted, or a case twin its copy replaced: back where its name is

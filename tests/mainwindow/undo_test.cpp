@@ -3,6 +3,7 @@
 #include "core/names.h"
 #include "core/undo.h"
 #include "disk_contents.h"
+#include "fold_disk.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
@@ -21,6 +22,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -575,6 +577,122 @@ private Q_SLOTS:
         }
     }
 
+    // Games often live on a second disk: what is deleted there goes to the trash of that disk
+    // (never a copy in the record alone), and comes back from it; nothing else anywhere moves.
+    void gameFolderOnAnotherDisk() {
+        if (::geteuid() != 0) {
+            QSKIP("mounting a disk needs root");
+        }
+        const PrivateTrash home; // on the machine's disk, not the game's
+        fill();
+        const TempFolder kept;
+        for (const auto& entry : std::filesystem::directory_iterator(game_->path())) {
+            std::filesystem::rename(entry.path(), kept.path() / entry.path().filename());
+        }
+        const std::string disk = game_->path().string();
+        QCOMPARE(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m"), 0);
+        const auto unmount = qScopeGuard([&] {
+            program_.reset();
+            if (::umount(disk.c_str()) != 0) {
+                ::umount2(disk.c_str(), MNT_DETACH);
+            }
+        });
+        for (const auto& entry : std::filesystem::directory_iterator(kept.path())) {
+            std::filesystem::copy(entry.path(), game_->path() / entry.path().filename(),
+                                  std::filesystem::copy_options::recursive);
+        }
+        const std::string trash = ".Trash-" + std::to_string(::getuid());
+        const auto withoutTrash = [&] {
+            Snapshot files = both();
+            std::erase_if(files, [&](const auto& file) { return file.first.starts_with(trash); });
+            return files;
+        };
+        open();
+        const Snapshot before = withoutTrash();
+        const Snapshot homeBefore = Take(home.home.path());
+        ClickRow(form().StringGrid1, 2);
+        form().Supprimer->trigger();
+        const auto files = game_->path() / trash / "files";
+        QCOMPARE(Contents(files / "savegame.1"), SavegameBytes("Le pont", 8, "pont"));
+        QVERIFY(std::filesystem::exists(game_->path() / trash / "info" / "savegame.1.trashinfo"));
+        QVERIFY(!std::filesystem::exists(game_->path() / "savegame.1"));
+        QCOMPARE(NamesIn(record()), (std::set<std::string>{"journal", "releve"}));
+        QCOMPARE(undoText(), u"&Annuler la suppression"_s);
+        form().Annuler1->trigger();
+        QCOMPARE(withoutTrash(), before);
+        QVERIFY(std::filesystem::is_empty(files));
+        QCOMPARE(Take(home.home.path()), homeBefore);
+    }
+
+    // A game folder on a disk that folds case (a USB stick, a disk formatted on Windows), as a
+    // DOS game leaves it, in capitals: each command and its undo leave every byte where it
+    // belongs, read back from the folder behind the disk.
+    void onADiskThatFoldsCase_data() {
+        QTest::addColumn<bool>("links");
+        QTest::newRow("with links") << true;
+        QTest::newRow("without links or no-replace renames") << false;
+    }
+    void onADiskThatFoldsCase() {
+        QFETCH(bool, links);
+        const TempFolder backing;
+        FoldDisk disk(backing.path(), game_->path(), {!links, !links});
+        if (!disk.Skipped().empty()) {
+            QVERIFY2(!FoldDisk::MustRun(), disk.Skipped().c_str());
+            QSKIP(disk.Skipped().c_str());
+        }
+        fill();
+        std::filesystem::rename(backing.path() / "savegame.0", backing.path() / "SAVEGAME.0");
+        std::filesystem::rename(backing.path() / "savegame.1", backing.path() / "SAVEGAME.1");
+        archive("VILLE.007", SavegameBytes("Ville", 7, "jamais archivee"));
+        const auto cleanup = qScopeGuard([&] { program_.reset(); });
+        open();
+        const Snapshot before = Take(backing.path());
+
+        // Archiving the savegame that VILLE.007 holds already changes nothing.
+        ClickRow(form().StringGrid1, 1);
+        form().BtCommencer->click();
+        QCOMPARE(Take(backing.path()), before);
+        ClickRow(form().StringGrid1, 1);
+
+        // The export writes over both slots, whatever case they have.
+        ClickRow(form().StringGrid2, 1);
+        ClickRow(form().StringGrid2, 2);
+        form().BtExporter->click();
+        Snapshot exported = before;
+        exported["SAVEGAME.0"] = Contents(backing.path() / "Archives" / "A.002");
+        exported["SAVEGAME.1"] = Contents(backing.path() / "Archives" / "A.005");
+        QCOMPARE(Take(backing.path()), exported);
+        QCOMPARE(undoText(), u"&Annuler l'export"_s);
+        form().Annuler1->trigger();
+        QCOMPARE(Take(backing.path()), before);
+    }
+
+    // A command that changes nothing (every file written with the bytes it had) leaves the undo
+    // of the last one that did, and with it the only copy of a deleted savegame.
+    void aCommandThatChangesNothingKeepsTheUndo() {
+        fill();
+        open();
+        // Marks stay on their files after a command: each click marks or unmarks one.
+        const auto toggle = [this](const std::string& name) {
+            const auto names = Column(*form().StringGrid1, 1);
+            const auto at = std::find(names.begin(), names.end(), name);
+            QVERIFY(at != names.end());
+            ClickRow(form().StringGrid1, static_cast<int>(at - names.begin()) + 1);
+        };
+        toggle("savegame.0");
+        form().BtCommencer->click(); // archived as Ville.007
+        toggle("savegame.0");
+        toggle("savegame.1");
+        form().Supprimer->trigger(); // no trash: the record holds savegame.1 alone
+        QVERIFY(!std::filesystem::exists(game_->path() / "savegame.1"));
+        toggle("savegame.0");
+        form().BtCommencer->click(); // the same bytes again
+        QCOMPARE(undoText(), u"&Annuler la suppression"_s);
+        form().Annuler1->trigger();
+        QCOMPARE(Contents(game_->path() / "savegame.1"), SavegameBytes("Le pont", 8, "pont"));
+        QCOMPARE(Contents(archives() / "Ville.007"), SavegameBytes("Ville", 7, "jamais archivee"));
+    }
+
     // A record made or changed by another hand: whatever it names, nothing outside the archive
     // folder changes, and the commands go on.
     void hostileRecords_data() {
@@ -676,10 +794,19 @@ private Q_SLOTS:
         ClickRow(form().StringGrid2, 2);
         form().BtExporter->click(); // savegame.0 replaced: its old bytes are kept
         QCOMPARE(NamesIn(record()).size(), 3u);
-        const Snapshot exported = both();
+        Snapshot exported = both();
         ClickRow(form().StringGrid1, 2);
+        const int asked = messages_.size();
         form().Supprimer->trigger();
         QCOMPARE(undoText(), u"&Annuler la suppression"_s);
+        // The export's record held the only copy of the old savegame.0, in no archive and no
+        // trash: it is kept, and said.
+        exported["Archives/Anciennes versions"] = "<folder>";
+        exported["Archives/Anciennes versions/savegame.0"] =
+            SavegameBytes("Ville", 7, "jamais archivee");
+        QCOMPARE(messages_.size(), asked + 2); // the question, then what was kept
+        QVERIFY2(messages_.last().text.contains(u"<savegame.0> : dans <"_s),
+                 qPrintable(messages_.last().text));
         // The export's copy is gone; the record holds the deleted savegame.
         QCOMPARE(NamesIn(record()), (std::set<std::string>{"garde-1", "journal", "releve"}));
         QCOMPARE(Contents(record() / "garde-1"), SavegameBytes("Le pont", 8, "pont"));

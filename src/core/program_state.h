@@ -6,6 +6,8 @@
 
 namespace core {
 
+class FolderLock;
+
 struct ProgramState {
     std::string ProgramFolder; // the game folder, ending in the separator
     std::string ArchiveFolder; // ProgramFolder + "Archives", then with the separator
@@ -19,6 +21,9 @@ struct ProgramState {
     bool CopyRunning = false;
     bool ListsReady = false;
     std::string GameExeName;
+    // The lock that keeps a second program off the game folder, looked at before each command;
+    // none while no main window holds one.
+    FolderLock* Lock = nullptr;
 };
 
 // One program runs per process; the main window resets it when it is created.

@@ -2,6 +2,7 @@
 // Making the record of a command as it goes: each change is on the disk, with the old bytes it
 // will take away, before the command makes it.
 #include "copier.h"
+#include "folder_lock.h"
 #include "header.h"
 #include "hooks.h"
 #include "names.h"
@@ -121,6 +122,11 @@ bool UndoRecording::Refuse(const std::string& name) {
 bool UndoRecording::Begin(const std::string& name) {
     if (!folder_.empty()) {
         return true;
+    }
+    // Never two programs on one record: one that took the folder meanwhile stops the command.
+    if (!GameFolderIsOurs()) {
+        refused_ = true;
+        return false;
     }
     // What a crash left is put in order first, so the new record starts from a clean folder.
     CompleteUndoRecord();

@@ -3,6 +3,7 @@
 // holds what the command left is replaced, only a free name is filled, and old bytes that
 // cannot be put back go where the player can reach them, never away.
 #include "copier.h"
+#include "folder_lock.h"
 #include "header.h"
 #include "hooks.h"
 #include "names.h"
@@ -407,6 +408,9 @@ private:
 } // namespace
 
 std::vector<UndoLeftAlone> TakeBack() {
+    if (!GameFolderIsOurs()) {
+        return {};
+    }
     const std::string folder = RecordFolder();
     const std::string recordFile = Inside(folder, kRecordName);
     UndoRecordText record;

@@ -21,7 +21,6 @@ class QAction;
 class QFrame;
 class QGroupBox;
 class QLabel;
-class QLockFile;
 class QMenu;
 class QPushButton;
 class QWidget;
@@ -31,8 +30,9 @@ class ActivationNotifier;
 }
 
 namespace core {
+class FolderLock;
 class UndoRecording;
-}
+} // namespace core
 
 namespace keldrun {
 
@@ -226,7 +226,7 @@ private:
     TForm5* form5_ = nullptr;
     toolkit::ActivationNotifier* activation_;
     // Held from start-up to the end: one program per game folder.
-    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<core::FolderLock> lock_;
     // The sort keys of the last archive list rebuild, whose storage the next one uses again.
     std::vector<std::pair<core::ArchiveEntryKey, std::size_t>> archiveKeys_;
     FolderWatch* watch_ = nullptr; // a child of the window

@@ -4,6 +4,7 @@
 #include "tform1.h"
 
 #include "core/copier.h"
+#include "core/folder_lock.h"
 #include "core/fs.h"
 #include "core/hooks.h"
 #include "core/names.h"
@@ -19,10 +20,7 @@
 #include "windows/tform3.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QLockFile>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
@@ -43,7 +41,11 @@ TForm1::TForm1(const std::string& executablePath, QWidget* parent) : QMainWindow
     toolkit::RunGuarded([&] { FormCreate(executablePath); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+    if (Program.Lock == lock_.get()) {
+        Program.Lock = nullptr;
+    }
+}
 
 void TForm1::attachWindows(TForm2* help, TForm3* about, TForm4* reindex) {
     help_ = help;
@@ -102,29 +104,15 @@ void TForm1::FormCreate(const std::string& executablePath) {
 }
 
 bool TForm1::lockArchiveFolder() {
-    lock_ = std::make_unique<QLockFile>(toolkit::PathToQ(Program.ArchiveFolder + core::kSeparator +
-                                                         std::string(core::kLockFileName)));
-    // Held for hours: only an owner that is gone makes it stale, never its age.
-    lock_->setStaleLockTime(0);
-    if (lock_->tryLock(0)) {
-        return true;
+    lock_ = std::make_unique<core::FolderLock>();
+    // Where no lock can be made (a read-only archive folder), no undo record can be made either,
+    // and without one no command changes a file: the program works on as it did.
+    if (lock_->Take(Program.ArchiveFolder + core::kSeparator + std::string(core::kLockFileName)) ==
+        core::FolderLock::State::HeldElsewhere) {
+        return false;
     }
-    if (lock_->error() != QLockFile::LockFailedError) {
-        // Where no lock can be made (a read-only archive folder), no undo record can be made
-        // either, and without one no command changes a file: the program works on as it did.
-        return true;
-    }
-    // A lock that names no owner was cut off by a crash or a power cut as it was being taken: a
-    // live program names itself at once. The owner of a live lock holds it, which stops the
-    // removal on a local disk anyway.
-    constexpr qint64 kNamingSeconds = 10;
-    if (!lock_->getLockInfo(nullptr, nullptr, nullptr) &&
-        QFileInfo(lock_->fileName()).lastModified().secsTo(QDateTime::currentDateTime()) >
-            kNamingSeconds) {
-        lock_->removeStaleLockFile();
-    }
-    // Once more: also a lock just given up by a program that was ending.
-    return lock_->tryLock(0) || lock_->error() != QLockFile::LockFailedError;
+    Program.Lock = lock_.get();
+    return true;
 }
 
 void TForm1::showEvent(QShowEvent* event) {

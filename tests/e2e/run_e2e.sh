@@ -157,6 +157,7 @@ else
     # Rows 1 and 2 of the archive list (001 Le village, 003 Le pont de Keldrun) exported as
     # savegame.0 and savegame.1.
     cp "$demo/savegame.0" "$work/pont"
+    cp "$demo/savegame.1" "$work/crypte"
     xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
     xdotool mousemove --window "$wid" 459 74 click 1 sleep 0.3
     import -window root "$artefacts/archives-marquees.png"
@@ -170,15 +171,22 @@ else
         fail "l'archive de la ligne 2 n'est pas devenue savegame.1"
 
     # Automatic reindexing: Escape on the first question (No), Return on the warning (Yes).
+    # Its record takes the export's place, which held the only copy of the savegame.1 the
+    # export replaced (its archive is renumbered now): it is kept aside, and said. The old
+    # savegame.0 is the new savegame.1.
     xdotool mousemove --window "$wid" 464 302 click 1
     answer '^Confirmation$' Escape
     answer '^Avertissement$' Return
+    answer '^Information$' Return
     sleep 1
     import -window root "$artefacts/reindexage-automatique.png"
-    expected="Chateau de la resistance.005|La crypte des rois.003|La crypte des rois.004|"
-    expected+="Le pont de Keldrun.002|Le village.001|St. Jean des marais.006"
+    expected="Anciennes versions|Chateau de la resistance.005|La crypte des rois.003|"
+    expected+="La crypte des rois.004|Le pont de Keldrun.002|Le village.001|St. Jean des marais.006"
     names="$(ls "$demo/Archives" | paste -sd '|')"
     [ "$names" = "$expected" ] || fail "archives après le réindexage automatique : $names"
+    [ "$(ls "$demo/Archives/Anciennes versions")" = savegame.1 ] &&
+        cmp -s "$work/crypte" "$demo/Archives/Anciennes versions/savegame.1" ||
+        fail "Anciennes versions ne garde pas l'ancien savegame.1 seul"
     [ "$(header_number "$demo/Archives/St. Jean des marais.006")" = 6 ] ||
         fail "l'en-tête de St. Jean des marais ne porte pas 6"
 

@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/folder_lock.h"
 #include "core/fs_faults.h"
 #include "core/names.h"
 #include "core/text.h"
@@ -21,7 +22,6 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QLabel>
-#include <QLockFile>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -192,19 +192,20 @@ private Q_SLOTS:
     // first one's unfinished undo record and its copy under way stay as they are. Also where
     // the game folder's name is not plain ASCII, so that the lock is where the folder is.
     void aSecondProgramOnTheGameFolderEndsUntouched_data() {
-        QTest::addColumn<QString>("folder");
-        QTest::newRow("ASCII") << u"Keldrun"_s;
-        QTest::newRow("accent") << u"Ch\u00E2teau"_s;
+        QTest::addColumn<QByteArray>("folder"); // its bytes on disk
+        QTest::newRow("ASCII") << QByteArray("Keldrun");
+        QTest::newRow("accent") << QByteArray("Ch\xC3\xA2teau");
+        QTest::newRow("not UTF-8") << QByteArray("Ch\xE2teau");
     }
     void aSecondProgramOnTheGameFolderEndsUntouched() {
-        QFETCH(QString, folder);
+        QFETCH(QByteArray, folder);
         TempFolder temporary;
         const std::filesystem::path game = temporary.path() / folder.toStdString();
         std::filesystem::create_directories(game / "Archives");
         temporary.write(game / "savegame.0", "partie");
         temporary.write(game / "Archives/Le pont.003", "pont");
         // The program's text for the folder, as it has it from its own executable's path.
-        const std::string text = core::AnsiFromUtf8(game.string()) + "/";
+        const std::string text = core::TextOfDiskName(game.string()) + "/";
         auto first = std::make_unique<TForm1>(text + "keldrun-archive");
         QVERIFY(first->created());
         const std::string record = text + "Archives/.annulation-nouvelle/";
@@ -216,6 +217,7 @@ private Q_SLOTS:
             core::UndoRecording recording(core::UndoCommand::Archiving);
             QVERIFY(recording.BeforeWrite(core::UndoPlace::ArchiveFolder, "Le pont.003",
                                           core::UndoPlace::GameFolder, "savegame.1"));
+            temporary.write(game / "Archives/Le pont.003", "partie");
             recording.Finish();
         }
         temporary.write(game / "Archives/.~copie-0123abcd.tmp", "moiti\xC3\xA9");
@@ -240,48 +242,62 @@ private Q_SLOTS:
         QVERIFY(std::filesystem::exists(game / "Archives/.annulation/releve"));
     }
 
-    // At once, a lock whose program is gone does not stop the start, nor does one that names
-    // no program, cut off by a power cut as it was being taken; unless it is so fresh that a
-    // program may be taking it now.
+    // The archive folder deleted from outside while the program runs, and a second program
+    // started meanwhile, which makes it anew: the first one's commands stop before they touch
+    // a file, and the second one's lock stays. Deleted with no second program, it is taken
+    // again.
+    void aProgramWhoseArchiveFolderWasDeletedTakesItsLockAgain() {
+        toolkit::InstallCoreHooks(); // the refusal comes from the core
+        TempFolder game;
+        game.write("savegame.0", "partie");
+        auto first = std::make_unique<TForm1>((game.path() / "keldrun-archive").string());
+        QVERIFY(first->created());
+        core::FolderLock* held = Program.Lock;
+        std::filesystem::remove_all(game.path() / "Archives");
+        {
+            TForm1 second((game.path() / "keldrun-archive").string());
+            QVERIFY(second.created());
+            Program.Lock = held; // the first program's own, as in its own process
+            const auto before = FilesBelow(game.path());
+            {
+                core::UndoRecording recording(core::UndoCommand::Deletion);
+                QCOMPARE(recording.Delete(core::UndoPlace::GameFolder, "savegame.0"),
+                         core::UndoRecording::Deletion::Stopped);
+            }
+            QCOMPARE(FilesBelow(game.path()), before);
+            QCOMPARE(messages_.size(), 1);
+            QVERIFY2(messages_[0].text.startsWith(u"Un autre programme Keldrun Archive"_s),
+                     qPrintable(messages_[0].text));
+            QVERIFY(std::filesystem::exists(LockOf(game)));
+        }
+        // The second has ended: the folder is the first one's again.
+        QVERIFY(!std::filesystem::exists(LockOf(game)));
+        QCOMPARE(held->Keep(), core::FolderLock::State::Held);
+        QVERIFY(std::filesystem::exists(LockOf(game)));
+        first.reset();
+        QVERIFY(!std::filesystem::exists(LockOf(game)));
+    }
+
+    // A lock file whose program is gone stops nobody, whatever it holds: the lock is the
+    // system's, held by a running program alone, and a crash gives it up.
     void aLockLeftBehindIsTakenOver_data() {
-        QTest::addColumn<bool>("ownerEnded");
-        QTest::addColumn<int>("ageSeconds");
-        QTest::addColumn<bool>("starts");
-        QTest::newRow("its program has ended") << true << 0 << true;
-        QTest::newRow("no program named, a minute old") << false << 60 << true;
-        QTest::newRow("no program named yet") << false << 0 << false;
+        QTest::addColumn<QString>("left");
+        QTest::newRow("its program has ended") << QString::number(EndedProcess()) + u"\n"_s;
+        QTest::newRow("no program named yet") << QString();
     }
     void aLockLeftBehindIsTakenOver() {
-        QFETCH(bool, ownerEnded);
-        QFETCH(int, ageSeconds);
-        QFETCH(bool, starts);
+        QFETCH(QString, left);
         TempFolder game;
         std::filesystem::create_directory(game.path() / "Archives");
-        std::string left;
-        if (ownerEnded) {
-            // As this machine's programs write it, with the process id of one that has ended.
-            QLockFile own(QFile::decodeName(LockOf(game).c_str()));
-            QVERIFY(own.tryLock(0));
-            left = Contents(LockOf(game));
-            own.unlock();
-            left.replace(0, left.find('\n'), std::to_string(EndedProcess()));
+        game.write(LockOf(game), left.toStdString());
+        {
+            TForm1 form((game.path() / "keldrun-archive").string());
+            QVERIFY(form.created());
+            QVERIFY(messages_.isEmpty());
+            QCOMPARE(Contents(LockOf(game)),
+                     std::to_string(QCoreApplication::applicationPid()) + "\n");
         }
-        game.write(LockOf(game), left);
-        std::filesystem::last_write_time(LockOf(game),
-                                         std::filesystem::file_time_type::clock::now() -
-                                             std::chrono::seconds(ageSeconds));
-
-        TForm1 form((game.path() / "keldrun-archive").string());
-        QCOMPARE(form.created(), starts);
-        QCOMPARE(messages_.size(), starts ? 0 : 1);
-        const std::string now = Contents(LockOf(game));
-        if (starts) {
-            QCOMPARE(now.substr(0, now.find('\n')),
-                     std::to_string(QCoreApplication::applicationPid()));
-        } else {
-            QCOMPARE(messages_[0].text, kAlreadyOpen);
-            QCOMPARE(now, left);
-        }
+        QVERIFY(!std::filesystem::exists(LockOf(game)));
     }
 
     // No lock can be made in a read-only archive folder, and no undo record either, without

@@ -394,6 +394,13 @@ void CompleteUndoRecord() {
         DropRecordFolder(previous);
     }
     if (fs.KindOf(fresh) == EntryKind::None && fs.KindOf(current) == EntryKind::Folder) {
+        // Emptied by an undo that a power cut ended before the folder itself went.
+        const FolderListing left = fs.ListFiles(current);
+        if (left.error == 0 && left.names.empty() && left.others == 0 &&
+            fs.DeleteFolder(current) == 0) {
+            SyncFolderOf(current);
+            return;
+        }
         UndoRecordText record;
         const RecordRead read = ReadRecordFile(Inside(current, kRecordName), record);
         if (read == RecordRead::TooLarge) {

@@ -13,6 +13,7 @@
 #include "undo_record.h"
 #include "undo_store.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -59,18 +60,20 @@ int CheckKept(const std::string& kept, const Content& content) {
 int MoveInto(const std::string& from, const std::string& to, std::int64_t modified) {
     FileSystem& fs = Fs();
     int error = fs.ReplaceExact(from, to);
-    if (error == kOtherDiskError) {
+    const bool copied = error == kOtherDiskError;
+    if (copied) {
         error = CopyWholeFile(from, to, CopyPlacement::ReplaceExactName);
-        if (error == 0) {
-            DeleteWhileYielding(from); // put back: the kept copy may go
-        }
     }
     if (error != 0) {
         return error;
     }
-    // The new name on the disk before the old one goes: a cut between leaves both.
+    // The new name on the disk before the old one goes: a cut between leaves both, and so does
+    // a failure, which then names a copy that is still there.
     if (const int synced = SyncFolderOf(to); synced != 0) {
         return synced;
+    }
+    if (copied) {
+        DeleteWhileYielding(from); // put back: the kept copy may go
     }
     SyncFolderOf(from);
     fs.SetModified(to, modified);
@@ -337,6 +340,12 @@ private:
             return;
         }
         if (old.name != entry.name && atBefore.content) {
+            if (StillToMove(old.name)) {
+                // The name is held by an archive of this same record whose step failed: this
+                // one waits for it, and both are tried again, in the record's order.
+                remaining.insert(remaining.begin(), entry);
+                return;
+            }
             leftAlone.push_back({old.name, Reason::NameTaken, {}, false, 0});
             return;
         }
@@ -366,6 +375,14 @@ private:
         if (old.name != entry.name) {
             RemoveRenumbered(entry, now, before);
         }
+    }
+
+    // Whether a step of this record that is left to do would move the file of `name` away.
+    bool StillToMove(const std::string& name) const {
+        return std::any_of(remaining.begin(), remaining.end(), [&](const UndoEntry& waiting) {
+            return waiting.kind == UndoEntry::Kind::Renumber && waiting.name == name &&
+                   waiting.olds.front().name != name;
+        });
     }
 
     // The archive is back under its old name: the renumbered one goes, or stays beside it, said.

@@ -667,6 +667,43 @@ private Q_SLOTS:
         QCOMPARE(Take(backing.path()), before);
     }
 
+    // A renumbering that frees a name another archive then takes (A.002 to 3, A.005 to A.002):
+    // when a step of its undo fails, the step that waits for the name stays too, and the next
+    // undo does both, in order.
+    void aFailedStepOfAChainOfRenumberingsIsTriedAgain() {
+        fill();
+        open();
+        const Snapshot before = both();
+        run(Command::ReindexByHand);
+        QVERIFY(std::filesystem::exists(archives() / "A.003"));
+        {
+            core::FaultyFileSystem faulty;
+            faulty.Inject(core::Fault::Error(core::FsOperation::Read,
+                                             Program.ArchiveFolder + "A.002", EIO, 1));
+            const core::ScopedFileSystem installed(faulty);
+            form().Annuler1->trigger();
+        }
+        QVERIFY(form().Annuler1->isEnabled());
+        form().Annuler1->trigger();
+        QCOMPARE(both(), before);
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
+    // A power cut just after a complete undo, before its emptied folder went: the next start
+    // removes the empty folder without a word.
+    void anEmptyRecordLeftByAPowerCutGoesQuietly() {
+        fill();
+        std::filesystem::create_directories(record());
+        open();
+        QVERIFY(messages_.isEmpty());
+        QVERIFY(!std::filesystem::exists(record()));
+        for (const auto& entry : std::filesystem::directory_iterator(archives())) {
+            QVERIFY2(!entry.path().filename().string().starts_with(".annulation"),
+                     entry.path().c_str());
+        }
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
     // A command that changes nothing (every file written with the bytes it had) leaves the undo
     // of the last one that did, and with it the only copy of a deleted savegame.
     void aCommandThatChangesNothingKeepsTheUndo() {

@@ -704,6 +704,58 @@ private Q_SLOTS:
         QVERIFY(!form().Annuler1->isEnabled());
     }
 
+    // A game folder someone else prepared, with a record that says where its deleted savegame
+    // went: the undo takes a file back only from the trash it would use itself, through real
+    // folders, and nothing outside the game folder moves.
+    void aRecordNamesNoTrashOfItsOwn_data() {
+        QTest::addColumn<bool>("forged");
+        QTest::newRow("a trash of the record's own naming") << true;
+        QTest::newRow("the trash's files folder is a link") << false;
+    }
+    void aRecordNamesNoTrashOfItsOwn() {
+        QFETCH(bool, forged);
+        const PrivateTrash trash;
+        const TempFolder user;
+        fill();
+        open();
+        ClickRow(form().StringGrid1, 2);
+        form().Supprimer->trigger(); // savegame.1 to the trash
+        QVERIFY(std::filesystem::exists(trash.files() / "savegame.1"));
+        const auto hex = [](const std::string& text) {
+            std::string out;
+            for (const unsigned char c : text) {
+                out += "0123456789abcdef"[c >> 4];
+                out += "0123456789abcdef"[c & 0xF];
+            }
+            return out;
+        };
+        std::filesystem::create_directories(user.path() / "Trash" / "files");
+        std::filesystem::create_directories(user.path() / "Trash" / "info");
+        const std::string bytes = Contents(trash.files() / "savegame.1");
+        if (forged) {
+            user.write("Trash/files/secret", bytes);
+            user.write("Trash/info/secret.trashinfo", "[Trash Info]\n");
+            std::string text = Contents(record() / "releve");
+            const std::string was = hex((trash.files() / "savegame.1").string());
+            QVERIFY(text.find(was) != std::string::npos);
+            text.replace(text.find(was), was.size(),
+                         hex((user.path() / "Trash" / "files" / "secret").string()));
+            std::ofstream(record() / "releve", std::ios::binary | std::ios::trunc) << text;
+        } else {
+            user.write("Trash/files/savegame.1", bytes);
+            std::filesystem::remove_all(trash.files());
+            std::filesystem::create_directory_symlink(user.path() / "Trash" / "files",
+                                                      trash.files());
+        }
+        const Snapshot theirs = Take(user.path());
+        form().Annuler1->trigger();
+        QCOMPARE(Take(user.path()), theirs);
+        QVERIFY(!std::filesystem::exists(game_->path() / "savegame.1"));
+        QVERIFY(!messages_.isEmpty());
+        QVERIFY2(messages_.last().text.contains(kNotFoundInTrash),
+                 qPrintable(messages_.last().text));
+    }
+
     // A command that changes nothing (every file written with the bytes it had) leaves the undo
     // of the last one that did, and with it the only copy of a deleted savegame.
     void aCommandThatChangesNothingKeepsTheUndo() {

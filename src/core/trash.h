@@ -8,6 +8,8 @@
 //
 // Whether the program uses a trash at all is the window layer's call (HasTrash() in hooks.h);
 // these functions are what its hook uses on Linux, and what takes a file back on every system.
+#include "content.h"
+
 #include <optional>
 #include <string>
 
@@ -20,6 +22,15 @@ namespace core {
 // full disk); the file is then where it was, and nothing is left behind. Never waits nor
 // retries beyond a bounded number of free names.
 std::optional<std::string> MoveToDesktopTrash(const std::string& path, const std::string& original);
+
+// Whether the trash of the file's disk is there, or can be made, on a disk that takes writes:
+// what a deletion can say before it starts. The move itself may still find it full.
+bool TrashCanTake(const std::string& path);
+
+// A file of the trash that the program would use for `original`, under original's name or one
+// the trash gave it beside (NAME.2 …), with its note, that holds `content`: where a move into
+// the trash that a power cut ended already put these bytes.
+std::optional<std::string> FoundInTrash(const std::string& original, const Content& content);
 
 // The note the trash keeps for `trashed`, as a path (whether or not it exists); nothing for a
 // path that lies in no trash's files folder.

@@ -6,11 +6,13 @@
 // inode answers nothing rather than trying name after name.
 #include "trash.h"
 
+#include "content.h"
 #include "fs.h"
 #include "names.h"
 #include "text.h"
 
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -293,6 +295,60 @@ std::optional<std::string> MoveToDesktopTrash(const std::string& path,
         return trashed;
     }
     return std::nullopt;
+}
+
+std::optional<std::string> FoundInTrash(const std::string& original, const Content& content) {
+    const std::string_view folder = FolderPart(original);
+    const std::string name(FileNamePart(original));
+    if (folder.size() < 2 || name.empty()) {
+        return std::nullopt;
+    }
+    const TrashPlaces places = PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+    for (const auto& trash : {places.home, places.shared, places.own}) {
+        if (!trash || ExactKind(*trash + "/files") != EntryKind::Folder) {
+            continue;
+        }
+        for (int attempt = 1; attempt <= kNameTries; ++attempt) {
+            const std::string trashed =
+                *trash + "/files/" + name +
+                (attempt == 1 ? std::string() : '.' + std::to_string(attempt));
+            if (ExactKind(trashed) == EntryKind::None) {
+                continue;
+            }
+            if (IsInTrash(trashed, original) && ContentOf(trashed) == content) {
+                return trashed;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+bool TrashCanTake(const std::string& path) {
+    const std::string_view folder = FolderPart(path);
+    if (folder.size() < 2) {
+        return false;
+    }
+    const TrashPlaces places = PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+    std::optional<std::string> trash = places.onHomeDisk ? places.home : places.own;
+    if (places.onHomeDisk && !Fs().IsFolder(std::string(FolderPart(*places.home)))) {
+        return false;
+    }
+    if (!places.onHomeDisk && places.shared && ExactKind(*places.shared) == EntryKind::Folder) {
+        trash = places.shared;
+    }
+    if (!trash) {
+        return false;
+    }
+    // The trash itself when it is there (never through a link), else the folder it would be
+    // made in, on a disk that takes writes.
+    const EntryKind kind = ExactKind(*trash);
+    if (kind != EntryKind::None && kind != EntryKind::Folder) {
+        return false;
+    }
+    const std::string made = kind == EntryKind::Folder ? *trash : *ParentFolder(*trash);
+    const auto disk = DiskNameOf(made);
+    struct statvfs volume {};
+    return disk && ::statvfs(disk->c_str(), &volume) == 0 && (volume.f_flag & ST_RDONLY) == 0;
 }
 
 std::optional<std::string> TrashNoteOf(const std::string& trashed) {

@@ -32,6 +32,16 @@ std::optional<std::string> MoveToDesktopTrash(const std::string&, const std::str
     return std::nullopt;
 }
 
+// The recycle bin names its files itself: a move that a power cut ended is not found again.
+std::optional<std::string> FoundInTrash(const std::string&, const Content&) {
+    return std::nullopt;
+}
+
+// Every fixed drive has its recycle bin; the shell says at the move whether it took the file.
+bool TrashCanTake(const std::string&) {
+    return true;
+}
+
 std::optional<std::string> TrashNoteOf(const std::string& trashed) {
     const std::string_view name = FileNamePart(trashed);
     const std::string_view user = FolderPart(trashed);

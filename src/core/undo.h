@@ -13,6 +13,7 @@
 #include "content.h"
 #include "fs.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -48,8 +49,9 @@ public:
     // it. The undo removes the copy only while its source still holds the same bytes.
     bool BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                      const std::string& source);
-    // Deletes `name`: into the desktop's trash where there is one for it, else after keeping
-    // its bytes. Stopped when the record could not be made (the file is left alone).
+    // Deletes `name`: into the trash of its disk where there is one for it, else into the
+    // set-aside folder, else after keeping its bytes in the record. Stopped when the record
+    // could not be made (the file is left alone).
     enum class Deletion { Done, Failed, Stopped };
     Deletion Delete(UndoPlace place, const std::string& name);
     // Before an archive's save number bytes are rewritten and it is renamed `newName`. An
@@ -67,7 +69,9 @@ private:
     bool Refuse(const std::string& name);
     bool KeepOld(const std::string& path, std::string& copy, Content& content);
     bool BeforeDelete(UndoPlace place, const std::string& name);
-    std::optional<bool> Trash(UndoPlace place, const std::string& name);
+    std::optional<bool>
+    MoveAway(UndoPlace place, const std::string& name,
+             const std::function<std::optional<std::string>(const std::string&)>& move);
 
     UndoCommand command_;
     std::string folder_; // the record being made; empty until the first change

@@ -213,12 +213,11 @@ bool UndoRecording::BeforeDelete(UndoPlace place, const std::string& name) {
     return Append(std::move(entry), name);
 }
 
-// Moves the file to the trash, its entry on the disk first; nothing when there is no trash
-// for it, else whether it went.
-std::optional<bool> UndoRecording::Trash(UndoPlace place, const std::string& name) {
-    if (!HasTrash()) {
-        return std::nullopt;
-    }
+// Moves the file away through `move` (to the trash, or to the set-aside folder), its entry on
+// the disk first; nothing when it cannot go there, else whether it went.
+std::optional<bool>
+UndoRecording::MoveAway(UndoPlace place, const std::string& name,
+                        const std::function<std::optional<std::string>(const std::string&)>& move) {
     const std::string path = FolderOf(place) + name;
     UndoKept old{name, {}, {}, ModifiedOf(path)};
     if (ContentOf(path, old.content) != 0) {
@@ -229,8 +228,8 @@ std::optional<bool> UndoRecording::Trash(UndoPlace place, const std::string& nam
     if (!Begin(name) || !Append(std::move(entry), name)) {
         return false;
     }
-    auto trashed = MoveToTrash(path);
-    if (!trashed) {
+    auto moved = move(path);
+    if (!moved) {
         entries_.pop_back();
         if (WriteThrough(journal_, TrashedLine({})) != 0) {
             return Refuse(name);
@@ -239,8 +238,8 @@ std::optional<bool> UndoRecording::Trash(UndoPlace place, const std::string& nam
     }
     // The record file written at the end holds where it went; this line serves only if the
     // program ends before, and without it the entry says it cannot be taken back.
-    WriteThrough(journal_, TrashedLine(*trashed));
-    entries_.back().trashed = std::move(*trashed);
+    WriteThrough(journal_, TrashedLine(*moved));
+    entries_.back().trashed = std::move(*moved);
     return true;
 }
 
@@ -254,8 +253,19 @@ UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string
         // Nothing the deletion can take away.
         return Fs().Delete(path) == 0 ? Deletion::Done : Deletion::Failed;
     }
-    if (const auto trashed = Trash(place, name)) {
-        return *trashed ? Deletion::Done : Deletion::Stopped;
+    if (HasTrash()) {
+        if (const auto trashed =
+                MoveAway(place, name, [](const std::string& path) { return MoveToTrash(path); })) {
+            return *trashed ? Deletion::Done : Deletion::Stopped;
+        }
+    }
+    // No trash takes it: the set-aside folder does, where the player finds it too.
+    if (refused_) {
+        return Deletion::Stopped;
+    }
+    if (const auto aside = MoveAway(
+            place, name, [&name](const std::string& path) { return SetAsideFile(path, name); })) {
+        return *aside ? Deletion::Done : Deletion::Stopped;
     }
     if (refused_ || !BeforeDelete(place, name)) {
         return Deletion::Stopped;

@@ -273,6 +273,13 @@ std::optional<std::string> SetAsideFile(const std::string& kept, const std::stri
     } else if (kind != EntryKind::Folder) {
         return std::nullopt; // never through a link
     }
+    // A folder made for a file that could not go there does not stay behind empty.
+    const auto none = [&]() -> std::optional<std::string> {
+        if (kind == EntryKind::None && fs.DeleteFolder(folder) == 0) {
+            SyncFolderOf(folder);
+        }
+        return std::nullopt;
+    };
     for (int attempt = 1; attempt <= kSetAsideAttempts; ++attempt) {
         const std::string target =
             Inside(folder, attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")");
@@ -283,15 +290,17 @@ std::optional<std::string> SetAsideFile(const std::string& kept, const std::stri
         if (error == kFileExistsError) {
             continue;
         }
-        if (error != 0 || SyncFolder(folder) != 0) {
-            return std::nullopt;
+        if (error != 0) {
+            return none();
         }
+        // The move is done: a folder that cannot be synced does not change where the file is.
+        SyncFolder(folder);
         if (!leave) {
             SyncFolderOf(kept);
         }
         return target;
     }
-    return std::nullopt;
+    return none();
 }
 
 bool ExactlyThere(const std::string& path) {

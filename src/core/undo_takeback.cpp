@@ -125,6 +125,14 @@ private:
             return;
         }
         if (HasTrash()) {
+            // A move into the trash that a power cut ended may have put these bytes there
+            // already: they are not trashed twice.
+            if (auto found = FoundInTrash(original, old.content)) {
+                DeleteWhileYielding(kept);
+                SyncFolderOf(kept);
+                leftAlone.push_back({old.name, reason, std::move(*found), true, 0});
+                return;
+            }
             if (auto trashed = MoveToTrash(kept, original)) {
                 leftAlone.push_back({old.name, reason, std::move(*trashed), true, 0});
                 return;
@@ -283,8 +291,10 @@ private:
         if (now.content == old.content) {
             return; // the trash did not take it, or it is back already
         }
-        // Only a file in a trash of the desktop that holds what went there is taken out.
-        const int kept = entry.trashed.empty() || !IsInTrash(entry.trashed, path)
+        // Only a file in a trash the program uses, or in its set-aside folder, that holds what
+        // went there is taken out.
+        const bool aside = IsSetAside(entry.trashed);
+        const int kept = entry.trashed.empty() || !(aside || IsInTrash(entry.trashed, path))
                              ? kKeptLost
                              : CheckKept(entry.trashed, old.content);
         if (kept == kKeptLost) {
@@ -297,6 +307,18 @@ private:
         }
         if (now.content) {
             leftAlone.push_back({entry.name, Reason::NameTaken, entry.trashed, true, 0});
+            return;
+        }
+        if (aside) {
+            // Back under its exact name, as a kept copy comes back: a case twin stays beside it.
+            if (const int error = MoveInto(entry.trashed, path, old.modified); error != 0) {
+                Fail(entry, entry.name, error, entry.trashed);
+                return;
+            }
+            const std::string_view folder = FolderPart(entry.trashed);
+            if (Fs().DeleteFolder(std::string(folder.substr(0, folder.size() - 1))) == 0) {
+                SyncFolderOf(std::string(folder.substr(0, folder.size() - 1)));
+            }
             return;
         }
         int error = TakeFromTrash(entry.trashed, path);
@@ -375,6 +397,16 @@ private:
         if (old.name != entry.name) {
             RemoveRenumbered(entry, now, before);
         }
+    }
+
+    // Whether `path` is a file, by exactly this name, of the set-aside folder, a real folder of
+    // the archive folder.
+    static bool IsSetAside(const std::string& path) {
+        const std::string folder =
+            Program.ArchiveFolder + std::string(kSetAsideFolderName) + kSeparator;
+        return !path.empty() && FolderPart(path) == folder &&
+               Fs().KindOf(folder.substr(0, folder.size() - 1)) == EntryKind::Folder &&
+               Fs().KindOf(path) == EntryKind::File;
     }
 
     // Whether a step of this record that is left to do would move the file of `name` away.

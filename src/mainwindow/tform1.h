@@ -201,6 +201,8 @@ private:
     void drawArchived(int column, int row, const QRect& rect, QPainter& painter) const;
     // The lines of the marked savegames that no archive holds, for the deletion's question.
     QString unarchivedMarkedSaves();
+    // Whether a trash can take every marked savegame; else they go to the set-aside folder.
+    bool marksGoToTrash() const;
     // Before an export into `slots` savegames: asks when it would replace savegames that no
     // archive holds, and archives them first when asked to. Whether the export goes on, stops
     // (one of them is still in no archive) or was cancelled (nothing changes, nothing is read

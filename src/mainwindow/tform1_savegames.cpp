@@ -6,7 +6,9 @@
 #include "core/copier.h"
 #include "core/fs.h"
 #include "core/header.h"
+#include "core/hooks.h"
 #include "core/names.h"
+#include "core/trash.h"
 #include "core/undo.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
@@ -168,6 +170,17 @@ void TForm1::ArchiveSelectedSaves() {
     ShowFreeSpace();
 }
 
+bool TForm1::marksGoToTrash() const {
+    for (int row = 1; row <= kSaveRows; ++row) {
+        if (StringGrid1->cell(0, row) == kSelectionMark &&
+            !(core::HasTrash() &&
+              core::TrashCanTake(Program.ProgramFolder + StringGrid1->cell(1, row)))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void TForm1::SupprimerClick() {
     if (Program.CopyRunning) {
         return;
@@ -175,6 +188,11 @@ void TForm1::SupprimerClick() {
     QString question = u"Etes vous sur de vouloir supprimer\r\n  les fichiers sélectionnés ?"_s;
     if (const QString unarchived = unarchivedMarkedSaves(); !unarchived.isEmpty()) {
         question += u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"_s + unarchived;
+    }
+    if (!marksGoToTrash()) {
+        question += u"\r\nAucune corbeille ne peut les prendre : elles seront gardées dans <"_s +
+                    toolkit::ToQ(Program.ArchiveFolder + std::string(core::kSetAsideFolderName)) +
+                    u">."_s;
     }
     if (toolkit::ShowMessage(toolkit::MessageKind::Confirmation, question, kYesNo) !=
         toolkit::MessageResult::Yes) {

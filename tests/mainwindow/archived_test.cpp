@@ -127,7 +127,11 @@ private Q_SLOTS:
             messages_.clear();
             answers_ = {toolkit::MessageResult::No};
             form().Supprimer->trigger();
-            return messages_.size() == 1 ? messages_[0].text : QString();
+            // No trash in the tests: the question ends saying where the savegames would go.
+            const QString text = messages_.size() == 1 ? messages_[0].text : QString();
+            return text.endsWith(NoTrashLine(*game_))
+                       ? text.chopped(NoTrashLine(*game_).size())
+                       : u"sans la ligne de la corbeille : "_s + text;
         };
         ClickRow(form().StringGrid1, 1);
         QCOMPARE(ask(), kDeleteQuestion);

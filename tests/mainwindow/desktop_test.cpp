@@ -122,7 +122,8 @@ private Q_SLOTS:
         QCOMPARE(messages_[0].text,
                  u"Etes vous sur de vouloir supprimer\r\n  les fichiers sélectionnés ?\r\n"
                  u"Attention : ces sauvegardes ne sont dans aucune archive :\r\n"
-                 u"savegame.0 : Le pont, n° 003"_s);
+                 u"savegame.0 : Le pont, n° 003"_s +
+                     NoTrashLine(*game_));
         QVERIFY(std::filesystem::exists(game_->path() / "savegame.0"));
         QCOMPARE(Marked(*f.StringGrid1), std::vector<int>{1});
         press(Qt::Key_C, Qt::AltModifier);

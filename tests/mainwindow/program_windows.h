@@ -63,6 +63,15 @@ inline std::vector<std::string> Entries(const keldrun::TForm1& form) {
     return entries;
 }
 
+// The line the deletion question ends with where no trash can take the savegames (the tests'
+// data folder does not exist).
+inline QString NoTrashLine(const TempFolder& game) {
+    return QStringLiteral("\r\nAucune corbeille ne peut les prendre : elles seront gard\u00E9es "
+                          "dans <") +
+           QString::fromStdString((game.path() / "Archives" / "Anciennes versions").string()) +
+           QStringLiteral(">.");
+}
+
 struct Program4 {
     explicit Program4(const TempFolder& game) : form1((game.path() / "keldrun-archive").string()) {
         form1.attachWindows(&form2, &form3, &form4);

@@ -280,7 +280,8 @@ private Q_SLOTS:
         QCOMPARE(texts(), QStringList{u"Etes vous sur de vouloir supprimer\r\n"
                                       u"  les fichiers sélectionnés ?\r\n"
                                       u"Attention : ces sauvegardes ne sont dans aucune archive :"
-                                      u"\r\nsavegame.1 : Sc, n° 001\r\nsavegame.3 : Sc, n° 001"_s});
+                                      u"\r\nsavegame.1 : Sc, n° 001\r\nsavegame.3 : Sc, n° 001"_s +
+                                      NoTrashLine(*game_)});
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
         QCOMPARE(NamesIn(game_->path()).size(), 5u);
         QCOMPARE(form().StringGrid1->cell(0, 2), "S");

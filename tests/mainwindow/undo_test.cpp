@@ -332,14 +332,15 @@ private Q_SLOTS:
         QCOMPARE(Contents(trash.files() / "savegame.0"), before.at("savegame.0"));
     }
 
-    // Where no trash can be made, the record keeps the deleted savegames, and nothing is left
-    // behind in the working folder.
-    void deletionWithoutATrashIsKeptByTheRecord_data() {
+    // Where no trash can be made, the question says so, the deleted savegames go to the
+    // set-aside folder, where the player finds them too, and the undo takes them back from
+    // there; nothing is left behind in the working folder.
+    void deletionWithoutATrashGoesToTheSetAsideFolder_data() {
         QTest::addColumn<bool>("dataFolder");
         QTest::newRow("no data folder") << false;
         QTest::newRow("a file where the trash would be") << true;
     }
-    void deletionWithoutATrashIsKeptByTheRecord() {
+    void deletionWithoutATrashGoesToTheSetAsideFolder() {
         QFETCH(bool, dataFolder);
         const PrivateTrash trash;
         const TempFolder working;
@@ -356,8 +357,14 @@ private Q_SLOTS:
         run(Command::Deletion);
         QDir::setCurrent(previous);
         QVERIFY(NamesIn(working.path()).empty());
-        QCOMPARE(NamesIn(record()),
-                 (std::set<std::string>{"garde-1", "garde-2", "journal", "releve"}));
+        QVERIFY(messages_.first().text.endsWith(
+            u"\r\nAucune corbeille ne peut les prendre : elles seront gardées dans <"_s +
+            QString::fromStdString((archives() / "Anciennes versions").string()) + u">."_s));
+        QCOMPARE(NamesIn(record()), (std::set<std::string>{"journal", "releve"}));
+        QCOMPARE(NamesIn(archives() / "Anciennes versions"),
+                 (std::set<std::string>{"SAVEGAME.3", "savegame.0"}));
+        QCOMPARE(Contents(archives() / "Anciennes versions" / "savegame.0"),
+                 before.at("savegame.0"));
         const int asked = messages_.size();
         form().Annuler1->trigger();
         QCOMPARE(both(), before);
@@ -560,7 +567,13 @@ private Q_SLOTS:
         std::filesystem::create_directory(archives());
         const std::string disk = archives().string();
         QCOMPARE(std::system(("mount -t tmpfs -o size=4m tmpfs '" + disk + "'").c_str()), 0);
-        const auto unmount = qScopeGuard([&] { std::system(("umount '" + disk + "'").c_str()); });
+        // The window holds the folder: it goes first, and a disk still busy goes lazily.
+        const auto unmount = qScopeGuard([&] {
+            program_.reset();
+            if (::umount(disk.c_str()) != 0) {
+                ::umount2(disk.c_str(), MNT_DETACH);
+            }
+        });
         for (const auto& entry : std::filesystem::directory_iterator(kept)) {
             std::filesystem::copy(entry.path(), archives() / entry.path().filename());
         }
@@ -756,6 +769,29 @@ private Q_SLOTS:
                  qPrintable(messages_.last().text));
     }
 
+    // A power cut ended a move of old bytes into the trash after they got there, before they
+    // left the record: the next undo finds them there and does not trash them a second time.
+    void oldBytesAlreadyInTheTrashAreNotTrashedTwice() {
+        const PrivateTrash trash;
+        fill();
+        open();
+        const std::string old = Contents(game_->path() / "savegame.0");
+        ClickRow(form().StringGrid2, 2);
+        form().BtExporter->click(); // over savegame.0, whose old bytes the record keeps
+        game_->write("savegame.0", SavegameBytes("Ville", 8, "la partie d'apres"));
+        std::filesystem::create_directories(trash.files());
+        std::filesystem::create_directories(trash.info());
+        std::ofstream(trash.files() / "savegame.0", std::ios::binary) << old;
+        std::ofstream(trash.info() / "savegame.0.trashinfo") << "[Trash Info]\n";
+        form().Annuler1->trigger();
+        QCOMPARE(NamesIn(trash.files()), std::set<std::string>{"savegame.0"});
+        QCOMPARE(Contents(trash.files() / "savegame.0"), old);
+        QVERIFY(!std::filesystem::exists(record()));
+        QVERIFY2(messages_.last().text.contains(
+                     QString::fromStdString((trash.files() / "savegame.0").string())),
+                 qPrintable(messages_.last().text));
+    }
+
     // A command that changes nothing (every file written with the bytes it had) leaves the undo
     // of the last one that did, and with it the only copy of a deleted savegame.
     void aCommandThatChangesNothingKeepsTheUndo() {
@@ -896,9 +932,10 @@ private Q_SLOTS:
         QCOMPARE(messages_.size(), asked + 2); // the question, then what was kept
         QVERIFY2(messages_.last().text.contains(u"<savegame.0> : dans <"_s),
                  qPrintable(messages_.last().text));
-        // The export's copy is gone; the record holds the deleted savegame.
-        QCOMPARE(NamesIn(record()), (std::set<std::string>{"garde-1", "journal", "releve"}));
-        QCOMPARE(Contents(record() / "garde-1"), SavegameBytes("Le pont", 8, "pont"));
+        // The export's copy is gone; without a trash, the deleted savegame is set aside.
+        QCOMPARE(NamesIn(record()), (std::set<std::string>{"journal", "releve"}));
+        QCOMPARE(Contents(archives() / "Anciennes versions" / "savegame.1"),
+                 SavegameBytes("Le pont", 8, "pont"));
         // The record and the lock, no other record.
         QCOMPARE(NamesIn(archives()).size() + 2,
                  static_cast<std::size_t>(

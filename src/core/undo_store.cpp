@@ -144,47 +144,62 @@ std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const std
     return origins;
 }
 
-// Whether a file of the game folder, the archive folder or the set-aside folder holds
-// `content`: sizes first, bytes only for a file of the same size.
-bool HeldElsewhere(const Content& content) {
+// Of `contents`, those that no file of the game folder, the archive folder or the set-aside
+// folder holds: one look at each folder, sizes first, bytes only for a file of a size sought.
+std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
     FileSystem& fs = Fs();
+    std::vector<bool> found(contents.size(), false);
     const std::string setAside =
         Program.ArchiveFolder + std::string(kSetAsideFolderName) + kSeparator;
     for (const std::string& folder : {Program.ProgramFolder, Program.ArchiveFolder, setAside}) {
         for (const auto& name : fs.ListFiles(folder).names) {
             FileStamp stamp;
-            if (fs.Stamp(folder + name, stamp) == 0 && stamp.size == content.size &&
-                ContentOf(folder + name) == content) {
-                return true;
+            if (fs.Stamp(folder + name, stamp) != 0 ||
+                std::none_of(contents.begin(), contents.end(),
+                             [&](const Content& c) { return c.size == stamp.size; })) {
+                continue;
+            }
+            const auto content = ContentOf(folder + name);
+            for (std::size_t i = 0; i < contents.size(); ++i) {
+                found[i] = found[i] || content == contents[i];
             }
         }
     }
-    return false;
+    return found;
 }
 
-// Before a record goes, each copy it keeps of bytes found in no other file (the only copy of a
-// deleted savegame that no trash took) goes to the trash or to the set-aside folder, and is
-// said once. False when one could go nowhere: the record must then stay.
+// Before a record goes, each copy it keeps of bytes found in no other file (the only copy of
+// old bytes that no trash took) goes to the trash or to the set-aside folder, and is said once.
+// False when one could go nowhere: the record must then stay.
 bool ShelterOnlyCopies(const std::string& folder) {
     FileSystem& fs = Fs();
-    std::optional<std::map<std::string, std::pair<UndoPlace, std::string>>> origins;
+    // The copies with no other name, and what they hold; one that cannot be read is sheltered.
+    std::vector<std::string> lone;
+    std::vector<Content> contents;
+    for (const auto& name : fs.ListFiles(folder).names) {
+        FileStamp stamp;
+        if (name.starts_with(kKeptPrefix) && fs.Stamp(Inside(folder, name), stamp) == 0 &&
+            stamp.links == 1) {
+            lone.push_back(name);
+            contents.push_back(ContentOf(Inside(folder, name)).value_or(Content{-1, 0, 0}));
+        }
+    }
+    if (lone.empty()) {
+        return true;
+    }
+    const std::vector<bool> found = FoundElsewhere(contents);
+    const auto origins = OriginsOfKept(folder);
     std::string said;
     bool sheltered = true;
-    for (const auto& name : fs.ListFiles(folder).names) {
-        const std::string kept = Inside(folder, name);
-        FileStamp stamp;
-        Content content;
-        if (!name.starts_with(kKeptPrefix) || fs.Stamp(kept, stamp) != 0 || stamp.links > 1 ||
-            (ContentOf(kept, content) == 0 && HeldElsewhere(content))) {
-            continue; // another name or another file holds these bytes
+    for (std::size_t i = 0; i < lone.size(); ++i) {
+        if (found[i]) {
+            continue;
         }
-        if (!origins) {
-            origins = OriginsOfKept(folder);
-        }
-        const auto origin = origins->find(name);
-        const std::string oldName = origin == origins->end() ? name : origin->second.second;
+        const std::string kept = Inside(folder, lone[i]);
+        const auto origin = origins.find(lone[i]);
+        const std::string oldName = origin == origins.end() ? lone[i] : origin->second.second;
         const std::string original =
-            origin == origins->end() ? kept : FolderOf(origin->second.first) + oldName;
+            origin == origins.end() ? kept : FolderOf(origin->second.first) + oldName;
         if (const auto trashed = HasTrash() ? MoveToTrash(kept, original) : std::nullopt) {
             said += "\n\r<" + oldName + "> : dans la corbeille, <" + *trashed + ">";
         } else if (const auto aside = SetAsideFile(kept, oldName)) {
@@ -195,7 +210,7 @@ bool ShelterOnlyCopies(const std::string& folder) {
     }
     if (!said.empty()) {
         ShowMessage(MessageKind::Information,
-                    "L'enregistrement de l'annulation remplac\xE9 gardait les seuls exemplaires "
+                    "L'enregistrement de l'annulation qui s'en va gardait les seuls exemplaires "
                     "de ces anciennes versions ; elles ont \xE9t\xE9 mises \xE0 l'abri :" +
                         said,
                     static_cast<MessageButtons>(MessageButton::Ok));

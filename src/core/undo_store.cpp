@@ -5,6 +5,7 @@
 #include "hooks.h"
 #include "names.h"
 #include "program_state.h"
+#include "trash.h"
 
 #include <algorithm>
 #include <map>
@@ -144,7 +145,7 @@ std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const std
     return origins;
 }
 
-// Of `contents`, those that no file of the game folder, the archive folder or the set-aside
+// Of `contents`, those that a file of the game folder, the archive folder or the set-aside
 // folder holds: one look at each folder, sizes first, bytes only for a file of a size sought.
 std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
     FileSystem& fs = Fs();
@@ -168,8 +169,9 @@ std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
     return found;
 }
 
-// Before a record goes, each copy it keeps of bytes found in no other file (the only copy of
-// old bytes that no trash took) goes to the trash or to the set-aside folder, and is said once.
+// Before a record goes, each copy it keeps of bytes found in no other file, nor in the trash
+// under their own name (the only copy of old bytes that no trash took), goes to the trash or to
+// the set-aside folder, and is said once.
 // False when one could go nowhere: the record must then stay.
 bool ShelterOnlyCopies(const std::string& folder) {
     FileSystem& fs = Fs();
@@ -200,6 +202,9 @@ bool ShelterOnlyCopies(const std::string& folder) {
         const std::string oldName = origin == origins.end() ? lone[i] : origin->second.second;
         const std::string original =
             origin == origins.end() ? kept : FolderOf(origin->second.first) + oldName;
+        if (HasTrash() && FoundInTrash(original, contents[i])) {
+            continue; // the trash holds them under their own name already
+        }
         if (const auto trashed = HasTrash() ? MoveToTrash(kept, original) : std::nullopt) {
             said += "\n\r<" + oldName + "> : dans la corbeille, <" + *trashed + ">";
         } else if (const auto aside = SetAsideFile(kept, oldName)) {

@@ -792,6 +792,28 @@ private Q_SLOTS:
                  qPrintable(messages_.last().text));
     }
 
+    // The record that goes holds the only copy of old bytes outside the trash, which holds them
+    // under their own name already: they are not trashed a second time.
+    void oldBytesTheTrashHoldsAreNotShelteredAgain() {
+        const PrivateTrash trash;
+        fill();
+        open();
+        const std::string old = Contents(game_->path() / "savegame.0");
+        ClickRow(form().StringGrid2, 2);
+        form().BtExporter->click(); // over savegame.0, whose old bytes only the record keeps
+        std::filesystem::create_directories(trash.files());
+        std::filesystem::create_directories(trash.info());
+        std::ofstream(trash.files() / "savegame.0", std::ios::binary) << old;
+        std::ofstream(trash.info() / "savegame.0.trashinfo") << "[Trash Info]\n";
+        const int asked = messages_.size();
+        ClickRow(form().StringGrid2, 2);
+        ClickRow(form().StringGrid1, 2);
+        form().Supprimer->trigger();           // savegame.1 to the trash; the export's record goes
+        QCOMPARE(messages_.size(), asked + 1); // the question alone
+        QCOMPARE(NamesIn(trash.files()), (std::set<std::string>{"savegame.0", "savegame.1"}));
+        QVERIFY(!std::filesystem::exists(archives() / "Anciennes versions"));
+    }
+
     // A command that changes nothing (every file written with the bytes it had) leaves the undo
     // of the last one that did, and with it the only copy of a deleted savegame.
     void aCommandThatChangesNothingKeepsTheUndo() {

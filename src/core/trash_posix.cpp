@@ -170,10 +170,29 @@ TrashPlaces PlacesFor(const std::string& folder) {
     return places;
 }
 
-// The trash a file of `folder` goes to, made when missing (the home trash only inside an
+// The trashes for a file at `path`; none for a path without a folder.
+TrashPlaces PlacesOfFile(const std::string& path) {
+    const std::string_view folder = FolderPart(path);
+    return folder.size() < 2 ? TrashPlaces{}
+                             : PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+}
+
+// Whether `trash` and its files and info folders are real folders, none of them a link.
+bool IsRealTrash(const std::string& trash) {
+    return ExactKind(trash) == EntryKind::Folder &&
+           ExactKind(trash + "/files") == EntryKind::Folder &&
+           ExactKind(trash + "/info") == EntryKind::Folder;
+}
+
+// Whether `trashed` is an ordinary file by exactly this name, and its note is there too.
+bool HasItsNote(const std::string& trashed) {
+    const auto note = TrashNoteOf(trashed);
+    return note && ExactKind(trashed) == EntryKind::File && ExactKind(*note) == EntryKind::File;
+}
+
+// The trash a file of those places goes to, made when missing (the home trash only inside an
 // existing data folder); its folder ends in the separator.
-std::optional<std::string> TrashFor(const std::string& folder) {
-    const TrashPlaces places = PlacesFor(folder);
+std::optional<std::string> TrashFor(const TrashPlaces& places) {
     if (places.onHomeDisk) {
         if (!Fs().IsFolder(std::string(FolderPart(*places.home)))) {
             return std::nullopt;
@@ -252,8 +271,7 @@ std::optional<std::string> MoveToDesktopTrash(const std::string& path,
         name == ".." || !DiskNameOf(original) || !DiskNameOf(path)) {
         return std::nullopt;
     }
-    const std::string_view folder = FolderPart(path);
-    const auto trash = TrashFor(std::string(folder.substr(0, folder.size() - 1)));
+    const auto trash = TrashFor(PlacesOfFile(path));
     if (!trash) {
         return std::nullopt;
     }
@@ -298,24 +316,20 @@ std::optional<std::string> MoveToDesktopTrash(const std::string& path,
 }
 
 std::optional<std::string> FoundInTrash(const std::string& original, const Content& content) {
-    const std::string_view folder = FolderPart(original);
     const std::string name(FileNamePart(original));
-    if (folder.size() < 2 || name.empty()) {
+    if (name.empty()) {
         return std::nullopt;
     }
-    const TrashPlaces places = PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+    const TrashPlaces places = PlacesOfFile(original);
     for (const auto& trash : {places.home, places.shared, places.own}) {
-        if (!trash || ExactKind(*trash + "/files") != EntryKind::Folder) {
+        if (!trash || !IsRealTrash(*trash)) {
             continue;
         }
         for (int attempt = 1; attempt <= kNameTries; ++attempt) {
             const std::string trashed =
                 *trash + "/files/" + name +
                 (attempt == 1 ? std::string() : '.' + std::to_string(attempt));
-            if (ExactKind(trashed) == EntryKind::None) {
-                continue;
-            }
-            if (IsInTrash(trashed, original) && ContentOf(trashed) == content) {
+            if (HasItsNote(trashed) && ContentOf(trashed) == content) {
                 return trashed;
             }
         }
@@ -324,11 +338,7 @@ std::optional<std::string> FoundInTrash(const std::string& original, const Conte
 }
 
 bool TrashCanTake(const std::string& path) {
-    const std::string_view folder = FolderPart(path);
-    if (folder.size() < 2) {
-        return false;
-    }
-    const TrashPlaces places = PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+    const TrashPlaces places = PlacesOfFile(path);
     std::optional<std::string> trash = places.onHomeDisk ? places.home : places.own;
     if (places.onHomeDisk && !Fs().IsFolder(std::string(FolderPart(*places.home)))) {
         return false;
@@ -366,22 +376,15 @@ std::optional<std::string> TrashNoteOf(const std::string& trashed) {
 }
 
 bool IsInTrash(const std::string& trashed, const std::string& original) {
-    const auto note = TrashNoteOf(trashed);
-    if (!note || ExactKind(trashed) != EntryKind::File || ExactKind(*note) != EntryKind::File) {
+    if (!HasItsNote(trashed)) {
         return false;
     }
     // Only a trash the program itself puts files of that place in, through real folders: a
     // record names any path it likes.
-    const std::string_view folder = FolderPart(original);
-    if (folder.size() < 2) {
-        return false;
-    }
-    const TrashPlaces places = PlacesFor(std::string(folder.substr(0, folder.size() - 1)));
+    const TrashPlaces places = PlacesOfFile(original);
     const std::string files(FolderPart(trashed));
     for (const auto& trash : {places.home, places.shared, places.own}) {
-        if (trash && files == *trash + "/files/" && ExactKind(*trash) == EntryKind::Folder &&
-            ExactKind(*trash + "/files") == EntryKind::Folder &&
-            ExactKind(*trash + "/info") == EntryKind::Folder) {
+        if (trash && files == *trash + "/files/" && IsRealTrash(*trash)) {
             return true;
         }
     }

@@ -150,8 +150,7 @@ std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const std
 std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
     FileSystem& fs = Fs();
     std::vector<bool> found(contents.size(), false);
-    const std::string setAside =
-        Program.ArchiveFolder + std::string(kSetAsideFolderName) + kSeparator;
+    const std::string setAside = SetAsideFolder() + kSeparator;
     for (const std::string& folder : {Program.ProgramFolder, Program.ArchiveFolder, setAside}) {
         for (const auto& name : fs.ListFiles(folder).names) {
             FileStamp stamp;
@@ -281,10 +280,14 @@ bool SetAside(const std::string& path, const std::string& why) {
     return false;
 }
 
+std::string SetAsideFolder() {
+    return Program.ArchiveFolder + std::string(kSetAsideFolderName);
+}
+
 std::optional<std::string> SetAsideFile(const std::string& kept, const std::string& name,
                                         bool leave) {
     FileSystem& fs = Fs();
-    const std::string folder = Program.ArchiveFolder + std::string(kSetAsideFolderName);
+    const std::string folder = SetAsideFolder();
     const EntryKind kind = fs.KindOf(folder);
     if (kind == EntryKind::None) {
         if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {

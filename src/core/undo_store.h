@@ -45,6 +45,9 @@ bool RemoveRecordFolder(const std::string& folder);
 // anything, and says so once with `why`; false when it could not be moved.
 bool SetAside(const std::string& path, const std::string& why);
 
+// The set-aside folder of the archive folder, without the separator at its end.
+std::string SetAsideFolder();
+
 // Moves `kept` into the set-aside folder under its own name `name` (or a free variant of it),
 // or, with `leave`, gives it a second name there (a copy across disks) and leaves it where it
 // is. The path it has there, or nothing when it could not go.

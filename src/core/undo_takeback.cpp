@@ -315,9 +315,8 @@ private:
                 Fail(entry, entry.name, error, entry.trashed);
                 return;
             }
-            const std::string_view folder = FolderPart(entry.trashed);
-            if (Fs().DeleteFolder(std::string(folder.substr(0, folder.size() - 1))) == 0) {
-                SyncFolderOf(std::string(folder.substr(0, folder.size() - 1)));
+            if (Fs().DeleteFolder(SetAsideFolder()) == 0) { // only when it is empty
+                SyncFolderOf(SetAsideFolder());
             }
             return;
         }
@@ -402,11 +401,9 @@ private:
     // Whether `path` is a file, by exactly this name, of the set-aside folder, a real folder of
     // the archive folder.
     static bool IsSetAside(const std::string& path) {
-        const std::string folder =
-            Program.ArchiveFolder + std::string(kSetAsideFolderName) + kSeparator;
-        return !path.empty() && FolderPart(path) == folder &&
-               Fs().KindOf(folder.substr(0, folder.size() - 1)) == EntryKind::Folder &&
-               Fs().KindOf(path) == EntryKind::File;
+        const std::string folder = SetAsideFolder();
+        return !path.empty() && FolderPart(path) == folder + kSeparator &&
+               Fs().KindOf(folder) == EntryKind::Folder && Fs().KindOf(path) == EntryKind::File;
     }
 
     // Whether a step of this record that is left to do would move the file of `name` away.

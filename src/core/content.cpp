@@ -68,6 +68,27 @@ std::optional<Content> ContentOf(const std::string& path) {
     return ContentOf(path, content) == 0 ? std::optional(content) : std::nullopt;
 }
 
+int EntryContentOf(const std::string& path, Content& content) {
+    FileSystem& fs = Fs();
+    std::string target;
+    const int error =
+        fs.KindOf(path) == EntryKind::Link ? fs.ReadLink(path, target) : kNotALinkError;
+    if (error == kNotALinkError) {
+        return ContentOf(path, content);
+    }
+    if (error != 0) {
+        return error;
+    }
+    const XXH128_hash_t hash = XXH3_128bits(target.data(), target.size());
+    content = {kLinkSize, hash.high64, hash.low64};
+    return 0;
+}
+
+std::optional<Content> EntryContentOf(const std::string& path) {
+    Content content;
+    return EntryContentOf(path, content) == 0 ? std::optional(content) : std::nullopt;
+}
+
 std::string ContentText(const Content& content) {
     return std::to_string(content.size) + ':' + Hex64(content.high) + Hex64(content.low);
 }
@@ -80,7 +101,7 @@ std::optional<Content> ContentFromText(std::string_view text) {
     const auto size = Parse<std::int64_t>(text.substr(0, colon));
     const auto high = Parse<std::uint64_t>(text.substr(colon + 1, 16), 16);
     const auto low = Parse<std::uint64_t>(text.substr(colon + 17, 16), 16);
-    if (!size || *size < 0 || !high || !low) {
+    if (!size || (*size < 0 && *size != kLinkSize) || !high || !low) {
         return std::nullopt;
     }
     return Content{*size, *high, *low};

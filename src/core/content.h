@@ -22,6 +22,17 @@ struct Content {
 int ContentOf(const std::string& path, Content& content);
 std::optional<Content> ContentOf(const std::string& path);
 
+// A symbolic link is known by the path it holds, never by what it reaches: what the undo keeps
+// and puts back of a link is the link itself. Its content has this size and that path's hash.
+inline constexpr std::int64_t kLinkSize = -2;
+inline bool IsLink(const Content& content) {
+    return content.size == kLinkSize;
+}
+// What the entry at `path` holds as the undo knows it: a link by the path it holds, anything
+// else as ContentOf reads it.
+int EntryContentOf(const std::string& path, Content& content);
+std::optional<Content> EntryContentOf(const std::string& path);
+
 // "size:hash" in decimal and hexadecimal, and back; nothing when the text is not one.
 std::string ContentText(const Content& content);
 std::optional<Content> ContentFromText(std::string_view text);

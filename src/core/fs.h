@@ -79,12 +79,14 @@ inline constexpr int kFileExistsError = 80;   // ERROR_FILE_EXISTS
 inline constexpr int kInvalidNameError = 123; // ERROR_INVALID_NAME
 inline constexpr int kOtherDiskError = 17;    // ERROR_NOT_SAME_DEVICE
 inline constexpr int kNotFoundError = 2;      // ERROR_FILE_NOT_FOUND
+inline constexpr int kNotALinkError = 4390;   // ERROR_NOT_A_REPARSE_POINT
 #else
 inline constexpr int kDiskFullError = ENOSPC;
 inline constexpr int kFileExistsError = EEXIST;
 inline constexpr int kInvalidNameError = EINVAL;
 inline constexpr int kOtherDiskError = EXDEV;
 inline constexpr int kNotFoundError = ENOENT;
+inline constexpr int kNotALinkError = EINVAL;
 #endif
 
 // What an entry is, seen without following a link.
@@ -115,6 +117,10 @@ public:
     virtual int DeleteFolder(const std::string& path) = 0;
     // The entry of exactly this name (a case twin is another entry), a link not followed.
     virtual EntryKind KindOf(const std::string& path) = 0;
+    // The path a symbolic link holds, in its bytes; 0, or the error number: kNotALinkError for
+    // an entry that is no link the program reads (any, on Windows, where a cloud placeholder
+    // is a link too and reads as the file it stands for).
+    virtual int ReadLink(const std::string& path, std::string& target) = 0;
     // Puts the names of a folder (files created, renamed or deleted in it) on the disk itself.
     virtual int SyncFolder(const std::string& folder) = 0;
     // Bytes available to the user on the volume holding `path`; -1 when it cannot be queried.

@@ -113,6 +113,10 @@ EntryKind FaultyFileSystem::KindOf(const std::string& path) {
     return cut_ ? EntryKind::None : inner_.KindOf(path);
 }
 
+int FaultyFileSystem::ReadLink(const std::string& path, std::string& target) {
+    return cut_ ? kPowerCutError : inner_.ReadLink(path, target);
+}
+
 std::int64_t FaultyFileSystem::FreeBytes(const std::string& path) {
     return cut_ ? -1 : inner_.FreeBytes(path);
 }

@@ -28,6 +28,7 @@ public:
     }
     int DeleteFolder(const std::string& p) override { return inner_.DeleteFolder(p); }
     EntryKind KindOf(const std::string& p) override { return inner_.KindOf(p); }
+    int ReadLink(const std::string& p, std::string& t) override { return inner_.ReadLink(p, t); }
     int SyncFolder(const std::string& f) override { return inner_.SyncFolder(f); }
     std::int64_t FreeBytes(const std::string& p) override { return inner_.FreeBytes(p); }
     int Open(const std::string& p, OpenMode m, FileHandle& f) override {
@@ -157,8 +158,8 @@ public:
     void WatchForPowerCut(std::vector<std::string> roots);
     // The power goes right after `calls` more calls as Calls() records them (0: at once); the
     // calls that only look (IsFolder, IsFile, ListFiles, CaseVariants, Stamp, KindOf,
-    // FreeBytes) and CreateFolder are not recorded. From then on every call does nothing: the
-    // looks find nothing, the others fail with kPowerCutError; a close still lets the file go.
+    // ReadLink, FreeBytes) and CreateFolder are not recorded. From then on every call does nothing:
+    // the looks find nothing, the others fail with kPowerCutError; a close still lets the file go.
     void CutAfter(std::size_t calls);
     bool PowerCut() const { return cut_; }
     // The power goes now if it had not, and the disk under the watched trees becomes what the
@@ -176,6 +177,7 @@ public:
     std::vector<std::string> CaseVariants(const std::string& path) override;
     int Stamp(const std::string& path, FileStamp& stamp) override;
     EntryKind KindOf(const std::string& path) override;
+    int ReadLink(const std::string& path, std::string& target) override;
     std::int64_t FreeBytes(const std::string& path) override;
     int HardLink(const std::string& existing, const std::string& link) override;
     int DeleteFolder(const std::string& path) override;

@@ -336,6 +336,24 @@ public:
         return S_ISREG(st.st_mode) ? EntryKind::File : EntryKind::Other;
     }
 
+    int ReadLink(const std::string& path, std::string& target) override {
+        const auto native = NativePath(path);
+        if (!native) {
+            return EINVAL;
+        }
+        std::string buffer(PATH_MAX, '\0');
+        const ssize_t length =
+            ::readlink(ResolveFolder(*native).c_str(), buffer.data(), buffer.size());
+        if (length < 0) {
+            return errno;
+        }
+        if (static_cast<std::size_t>(length) >= buffer.size()) {
+            return ENAMETOOLONG;
+        }
+        target.assign(buffer.data(), static_cast<std::size_t>(length));
+        return 0;
+    }
+
     int SyncFolder(const std::string& folder) override {
         const auto native = OnDisk(folder);
         if (!native) {

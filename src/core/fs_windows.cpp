@@ -146,6 +146,8 @@ public:
         return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? EntryKind::Folder : EntryKind::File;
     }
 
+    int ReadLink(const std::string&, std::string&) override { return kNotALinkError; }
+
     // Every move here is written through already (MOVEFILE_WRITE_THROUGH).
     int SyncFolder(const std::string& folder) override {
         return IsFolder(folder) ? 0 : ERROR_PATH_NOT_FOUND;

@@ -184,10 +184,13 @@ bool IsRealTrash(const std::string& trash) {
            ExactKind(trash + "/info") == EntryKind::Folder;
 }
 
-// Whether `trashed` is an ordinary file by exactly this name, and its note is there too.
+// Whether `trashed` is an ordinary file or a link by exactly this name, and its note is there
+// too. A link in the trash is what was deleted: it is never followed.
 bool HasItsNote(const std::string& trashed) {
     const auto note = TrashNoteOf(trashed);
-    return note && ExactKind(trashed) == EntryKind::File && ExactKind(*note) == EntryKind::File;
+    const EntryKind kind = ExactKind(trashed);
+    return note && (kind == EntryKind::File || kind == EntryKind::Link) &&
+           ExactKind(*note) == EntryKind::File;
 }
 
 // The trash a file of those places goes to, made when missing (the home trash only inside an
@@ -329,7 +332,7 @@ std::optional<std::string> FoundInTrash(const std::string& original, const Conte
             const std::string trashed =
                 *trash + "/files/" + name +
                 (attempt == 1 ? std::string() : '.' + std::to_string(attempt));
-            if (HasItsNote(trashed) && ContentOf(trashed) == content) {
+            if (HasItsNote(trashed) && EntryContentOf(trashed) == content) {
                 return trashed;
             }
         }

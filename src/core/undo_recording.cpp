@@ -24,6 +24,12 @@ bool ResistsChange(const std::string& path) {
     return Fs().GetAttributes(path, attributes) == 0 && (attributes & kAttributeReadOnly) != 0;
 }
 
+// What a command replaces or deletes with its old state kept: an ordinary file, or a link
+// (whatever it reaches, even nothing), which comes back as the same link.
+bool IsFileOrLink(const std::string& path) {
+    return Fs().IsFile(path) || Fs().KindOf(path) == EntryKind::Link;
+}
+
 std::int64_t ModifiedOf(const std::string& path) {
     FileStamp stamp;
     return Fs().Stamp(path, stamp) == 0 ? stamp.modified : 0;
@@ -153,15 +159,17 @@ bool UndoRecording::Append(UndoEntry entry, const std::string& name) {
 
 // Keeps the old bytes of `path` in the record: a second name costs nothing and is safe, as every
 // change the commands make to a kept file replaces it or deletes it, never writes into it.
-// Across disks, a copy. The kept name is on the disk before the entry that names it.
+// Across disks, a copy; a link is kept as the link itself, which only a second name can keep.
+// The kept name is on the disk before the entry that names it.
 bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content& content) {
-    if (ContentOf(path, content) != 0) {
+    if (EntryContentOf(path, content) != 0) {
         return false;
     }
     copy = std::string(kKeptPrefix) + std::to_string(++kept_);
     const std::string kept = Inside(folder_, copy);
     if (Fs().HardLink(path, kept) != 0 &&
-        (CopyWholeFile(path, kept, CopyPlacement::NewName) != 0 || ContentOf(kept) != content)) {
+        (IsLink(content) || CopyWholeFile(path, kept, CopyPlacement::NewName) != 0 ||
+         ContentOf(kept) != content)) {
         return false;
     }
     return SyncFolder(folder_) == 0;
@@ -179,7 +187,7 @@ bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPl
         if (ResistsChange(variant)) {
             return true; // the copy will not replace it: nothing changes
         }
-        if (fs.IsFile(variant)) {
+        if (IsFileOrLink(variant)) {
             olds.push_back(std::move(variant));
         }
     }
@@ -220,7 +228,7 @@ UndoRecording::MoveAway(UndoPlace place, const std::string& name,
                         const std::function<std::optional<std::string>(const std::string&)>& move) {
     const std::string path = FolderOf(place) + name;
     UndoKept old{name, {}, {}, ModifiedOf(path)};
-    if (ContentOf(path, old.content) != 0) {
+    if (EntryContentOf(path, old.content) != 0) {
         return std::nullopt; // the ordinary deletion says what it can
     }
     UndoEntry entry = NewEntry(UndoEntry::Kind::Trash, place, name);
@@ -249,7 +257,7 @@ UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string
     }
     const CopyRun run;
     const std::string path = FolderOf(place) + name;
-    if (!Fs().IsFile(path) || ResistsChange(path)) {
+    if (!IsFileOrLink(path) || ResistsChange(path)) {
         // Nothing the deletion can take away.
         return Fs().Delete(path) == 0 ? Deletion::Done : Deletion::Failed;
     }
@@ -330,7 +338,7 @@ void UndoRecording::Finish() {
         // only leave it as it is.
         Content content;
         for (int attempt = 0; attempt < kReadAttempts && !entry.proven; ++attempt) {
-            entry.proven = ContentOf(path, content) == 0;
+            entry.proven = EntryContentOf(path, content) == 0;
         }
         if (entry.proven) {
             entry.left = content;

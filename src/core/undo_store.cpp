@@ -179,8 +179,9 @@ bool ShelterOnlyCopies(const std::string& folder) {
     std::vector<Content> contents;
     for (const auto& name : fs.ListFiles(folder).names) {
         FileStamp stamp;
-        if (name.starts_with(kKeptPrefix) && fs.Stamp(Inside(folder, name), stamp) == 0 &&
-            stamp.links == 1) {
+        // A kept link holds no bytes of its own.
+        if (name.starts_with(kKeptPrefix) && fs.KindOf(Inside(folder, name)) == EntryKind::File &&
+            fs.Stamp(Inside(folder, name), stamp) == 0 && stamp.links == 1) {
             lone.push_back(name);
             contents.push_back(ContentOf(Inside(folder, name)).value_or(Content{-1, 0, 0}));
         }

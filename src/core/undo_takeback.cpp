@@ -24,17 +24,18 @@ constexpr std::string_view kRenumberedPrefix = "renumerote-";
 
 using Reason = UndoLeftAlone::Reason;
 
-// What is at a path now: nothing, or a file and what it holds; an error when it cannot be read.
+// What is at a path now: nothing, or a file and what it holds (a link as the link itself, or
+// as the bytes it reaches with `throughLink`); an error when it cannot be read.
 struct Present {
     int error = 0;
     std::optional<Content> content;
 };
 
-Present PresentAt(const std::string& path) {
+Present PresentAt(const std::string& path, bool throughLink = false) {
     Present present;
     if (ExactlyThere(path)) {
         Content content;
-        present.error = ContentOf(path, content);
+        present.error = throughLink ? ContentOf(path, content) : EntryContentOf(path, content);
         if (present.error == 0) {
             present.content = content;
         }
@@ -43,24 +44,26 @@ Present PresentAt(const std::string& path) {
 }
 
 // Whether a kept copy still holds the old bytes: an ordinary file, never a link put in its
-// place. 0 when it does, kKeptLost when it does not, or the error that stopped the reading.
+// place, unless the old file was that very link. 0 when it does, kKeptLost when it does not, or
+// the error that stopped the reading.
 constexpr int kKeptLost = -1;
 
 int CheckKept(const std::string& kept, const Content& content) {
-    if (Fs().KindOf(kept) != EntryKind::File) {
+    if (Fs().KindOf(kept) != (IsLink(content) ? EntryKind::Link : EntryKind::File)) {
         return kKeptLost;
     }
     Content now;
-    const int error = ContentOf(kept, now);
+    const int error = EntryContentOf(kept, now);
     return error != 0 ? error : (now == content ? 0 : kKeptLost);
 }
 
 // Moves `from` over exactly `to` (a name that is free, or holds a file that may go), by a copy
-// where a rename cannot cross disks, and gives it back its date. 0 or the error number.
+// where a rename cannot cross disks (never of a link: it would copy what the link reaches), and
+// gives it back its date. 0 or the error number.
 int MoveInto(const std::string& from, const std::string& to, std::int64_t modified) {
     FileSystem& fs = Fs();
     int error = fs.ReplaceExact(from, to);
-    const bool copied = error == kOtherDiskError;
+    const bool copied = error == kOtherDiskError && fs.KindOf(from) == EntryKind::File;
     if (copied) {
         error = CopyWholeFile(from, to, CopyPlacement::ReplaceExactName);
     }
@@ -155,7 +158,8 @@ private:
         if (entry.source.empty()) {
             return 0;
         }
-        const Present source = PresentAt(FolderOf(entry.sourcePlace) + entry.source);
+        // A source that is a link gave the bytes it reaches.
+        const Present source = PresentAt(FolderOf(entry.sourcePlace) + entry.source, true);
         if (source.error != 0 || source.content == entry.left) {
             return source.error;
         }
@@ -402,8 +406,10 @@ private:
     // the archive folder.
     static bool IsSetAside(const std::string& path) {
         const std::string folder = SetAsideFolder();
+        const EntryKind kind = Fs().KindOf(path);
         return !path.empty() && FolderPart(path) == folder + kSeparator &&
-               Fs().KindOf(folder) == EntryKind::Folder && Fs().KindOf(path) == EntryKind::File;
+               Fs().KindOf(folder) == EntryKind::Folder &&
+               (kind == EntryKind::File || kind == EntryKind::Link);
     }
 
     // Whether a step of this record that is left to do would move the file of `name` away.

@@ -70,7 +70,7 @@ QString LineOf(const core::UndoLeftAlone& file) {
     if (file.oldBytesAt.empty()) {
         return line;
     }
-    return line + (file.reason == Reason::OnlyCopy ? u" Il est"_s : u" Son ancienne version"_s) +
+    return line + (file.reason == Reason::OnlyCopy ? u" Il"_s : u" Son ancienne version"_s) +
            (file.reason == Reason::Failed ? u" reste gardée"_s : u" est"_s) +
            (file.inTrash ? u" dans la corbeille : "_s : u" dans "_s) +
            toolkit::ToQ(file.oldBytesAt);

@@ -43,6 +43,9 @@ Snapshot Take(const std::filesystem::path& folder) {
          it != std::filesystem::recursive_directory_iterator(); ++it) {
         if (it->is_directory() && it->path().filename() == core::kUndoFolderName) {
             it.disable_recursion_pending();
+        } else if (it->is_symlink()) {
+            files[std::filesystem::relative(it->path(), folder).string()] =
+                "<lien " + std::filesystem::read_symlink(it->path()).string() + ">";
         } else if (it->is_regular_file()) {
             files[std::filesystem::relative(it->path(), folder).string()] = Contents(it->path());
         } else {
@@ -60,6 +63,7 @@ enum class OutsideChange {
     SameSizeRewriteWithItsTimeSetBack,
     ArchiveRenamed,
     KeptCopyRemoved,
+    ExportedArchiveChanged,
     CaseTwinAppears,
     GameFolderCopiedElsewhere,
     GameSavesAfterAnUnfinishedRecord,
@@ -237,6 +241,64 @@ private Q_SLOTS:
                                                             "010 B", "txt lisezmoi"}));
     }
 
+    // A savegame or an archive that is a symbolic link comes back as that link, whatever it
+    // reaches (even nothing: such a link is no savegame to list, but the export replaces it),
+    // and what it reaches is never touched.
+    void aLinkComesBackAsTheLinkItself_data() {
+        QTest::addColumn<Command>("command");
+        QTest::addColumn<bool>("trash");
+        QTest::newRow("deletion into the set-aside folder") << Command::Deletion << false;
+        QTest::newRow("deletion into the trash") << Command::Deletion << true;
+        QTest::newRow("export over links") << Command::Export << false;
+        QTest::newRow("archiving over a linked archive") << Command::Archiving << false;
+    }
+    void aLinkComesBackAsTheLinkItself() {
+        QFETCH(Command, command);
+        QFETCH(bool, trash);
+        std::optional<PrivateTrash> privateTrash;
+        if (trash) {
+            privateTrash.emplace();
+        }
+        fill();
+        TempFolder outside;
+        const std::string reached = SavegameBytes("Ville", 7, "hors du dossier du jeu");
+        outside.write("partie", reached);
+        const std::map<std::filesystem::path, std::filesystem::path> links{
+            {game_->path() / "savegame.0", outside.path() / "partie"},
+            {game_->path() / "savegame.1", outside.path() / "absente"},
+            {archives() / "Le pont.008", outside.path() / "partie"},
+        };
+        for (const auto& [link, target] : links) {
+            std::filesystem::remove(link);
+            std::filesystem::create_symlink(target, link);
+        }
+        open();
+        const Snapshot before = both();
+        if (command == Command::Deletion) {
+            for (const int row : {1, 2, 3}) {
+                ClickRow(form().StringGrid1, row);
+            }
+            form().Supprimer->trigger();
+        } else {
+            run(command);
+        }
+        QVERIFY(both() != before);
+        messages_.clear();
+        form().Annuler1->trigger();
+        QCOMPARE(messages_.size(), 0);
+        QCOMPARE(both(), before);
+        for (const auto& [link, target] : links) {
+            QVERIFY2(std::filesystem::is_symlink(link), link.c_str());
+            QCOMPARE(std::filesystem::read_symlink(link), target);
+        }
+        QCOMPARE(NamesIn(outside.path()), std::set<std::string>{"partie"});
+        QCOMPARE(Contents(outside.path() / "partie"), reached);
+        if (trash) {
+            QVERIFY(NamesIn(privateTrash->files()).empty());
+        }
+        QVERIFY(!form().Annuler1->isEnabled());
+    }
+
     void deletionGoesToTheTrashAndComesBack() {
         const PrivateTrash trash;
         fill();
@@ -412,6 +474,7 @@ private Q_SLOTS:
             << OutsideChange::SameSizeRewriteWithItsTimeSetBack;
         QTest::newRow("a renamed archive") << OutsideChange::ArchiveRenamed;
         QTest::newRow("a removed kept copy") << OutsideChange::KeptCopyRemoved;
+        QTest::newRow("the exported archive changed") << OutsideChange::ExportedArchiveChanged;
         QTest::newRow("a case twin appears") << OutsideChange::CaseTwinAppears;
         QTest::newRow("the game folder copied elsewhere")
             << OutsideChange::GameFolderCopiedElsewhere;
@@ -475,6 +538,9 @@ private Q_SLOTS:
             case OutsideChange::KeptCopyRemoved:
                 std::filesystem::remove(record() / "garde-1");
                 break;
+            case OutsideChange::ExportedArchiveChanged:
+                archive("A.002", newer);
+                break;
             case OutsideChange::CaseTwinAppears:
                 game_->write("SAVEGAME.0", newer);
                 break;
@@ -497,6 +563,15 @@ private Q_SLOTS:
                 expected["savegame.0"] = SavegameBytes("A", 2, "partie A");
                 said = kNotAllBack + u"savegame.0 : la copie gardée de son ancienne version a "
                                      u"disparu ou a changé depuis, il ne peut pas être remis."_s;
+            } else if (change == OutsideChange::ExportedArchiveChanged) {
+                // The exported bytes are found nowhere else now: they are kept aside.
+                expected["Archives/A.002"] = newer;
+                expected[aside] = Contents(slot);
+                expected["Archives/Anciennes versions"] = "<folder>";
+                said = kNotAllBack +
+                       u"savegame.0 : sa source a changé depuis, il est la seule copie de ces "
+                       u"octets : il n'est pas supprimé. Il est dans "_s +
+                       asideText;
             } else if (change != OutsideChange::GameFolderCopiedElsewhere) {
                 expected["savegame.0"] = Contents(slot);
                 expected[aside] = before.at("savegame.0");

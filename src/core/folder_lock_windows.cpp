@@ -3,6 +3,8 @@
 // folder holding an open file cannot be deleted, so the lock stays where it was taken.
 #include "folder_lock.h"
 
+#include "wide_names.h"
+
 #include <windows.h>
 
 namespace core {
@@ -10,7 +12,9 @@ namespace core {
 FolderLock::~FolderLock() {
     if (handle_ >= 0) {
         Release();
-        ::DeleteFileA(path_.c_str());
+        if (const auto wide = WideNameOf(path_)) {
+            ::DeleteFileW(wide->c_str());
+        }
     }
 }
 
@@ -24,7 +28,11 @@ void FolderLock::Release() {
 FolderLock::State FolderLock::Take(const std::string& path) {
     Release();
     path_ = path;
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
+    const auto wide = WideNameOf(path);
+    if (!wide) {
+        return State::CannotHold; // a name no file can have
+    }
+    const HANDLE file = ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ,
                                       nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         return ::GetLastError() == ERROR_SHARING_VIOLATION ? State::HeldElsewhere

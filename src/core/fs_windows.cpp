@@ -1,20 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// File access on Windows, through the ANSI functions: the program's Windows-1252 text is the
-// desktop's code page there, and names are matched without regard to case by the system.
+// File access on Windows, through the wide functions so that every name on the disk is
+// reached; names are matched without regard to case by the system.
 #include "fs.h"
 
 #include "names.h"
+#include "wide_names.h"
 
 #include <windows.h>
 
 namespace core {
 namespace {
-
-// '?' stands for a character lost in conversion and '*' is a wildcard: such a name could
-// reach a different file.
-bool Refused(const std::string& path) {
-    return path.find_first_of(std::string_view("?*\0", 3)) != std::string::npos;
-}
 
 constexpr DWORD kNotListed = FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_HIDDEN |
                              FILE_ATTRIBUTE_SYSTEM | FILE_ATTRIBUTE_DEVICE;
@@ -39,7 +34,8 @@ HANDLE Native(FileHandle file) {
 }
 
 DWORD AttributesOf(const std::string& path) {
-    return Refused(path) ? INVALID_FILE_ATTRIBUTES : ::GetFileAttributesA(path.c_str());
+    const auto wide = WideNameOf(path);
+    return wide ? ::GetFileAttributesW(wide->c_str()) : INVALID_FILE_ATTRIBUTES;
 }
 
 // Transfers of at most a DWORD's worth of bytes at a time, repeated until all moved, an error,
@@ -80,24 +76,28 @@ public:
     // and the search gives its name as it is on disk.
     std::vector<std::string> CaseVariants(const std::string& path) override {
         std::vector<std::string> variants;
-        WIN32_FIND_DATAA found;
-        if (Refused(path) || path.find('*') != std::string::npos) {
+        const auto wide = WideNameOf(path);
+        if (!wide) {
             return variants;
         }
-        const HANDLE search = ::FindFirstFileA(path.c_str(), &found);
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileW(wide->c_str(), &found);
         if (search != INVALID_HANDLE_VALUE) {
-            variants.push_back(std::string(FolderPart(path)) + found.cFileName);
+            if (const auto name = TextOfWideName(found.cFileName)) {
+                variants.push_back(std::string(FolderPart(path)) + *name);
+            }
             ::FindClose(search);
         }
         return variants;
     }
 
     int Stamp(const std::string& path, FileStamp& stamp) override {
-        if (Refused(path)) {
+        const auto name = WideNameOf(path);
+        if (!name) {
             return kInvalidNameError;
         }
         const HANDLE file =
-            ::CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+            ::CreateFileW(name->c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return LastError();
@@ -124,15 +124,19 @@ public:
     }
 
     int HardLink(const std::string& existing, const std::string& link) override {
-        if (Refused(existing) || Refused(link)) {
+        const auto wideExisting = WideNameOf(existing);
+        const auto wideLink = WideNameOf(link);
+        if (!wideExisting || !wideLink) {
             return kInvalidNameError;
         }
-        const int error = ErrorOf(::CreateHardLinkA(link.c_str(), existing.c_str(), nullptr));
+        const int error =
+            ErrorOf(::CreateHardLinkW(wideLink->c_str(), wideExisting->c_str(), nullptr));
         return error == ERROR_ALREADY_EXISTS ? kFileExistsError : error;
     }
 
     int DeleteFolder(const std::string& path) override {
-        return Refused(path) ? kInvalidNameError : ErrorOf(::RemoveDirectoryA(path.c_str()));
+        const auto wide = WideNameOf(path);
+        return wide ? ErrorOf(::RemoveDirectoryW(wide->c_str())) : kInvalidNameError;
     }
 
     EntryKind KindOf(const std::string& path) override {
@@ -154,11 +158,12 @@ public:
     }
 
     int SetModified(const std::string& path, std::int64_t modified) override {
-        if (Refused(path)) {
+        const auto wide = WideNameOf(path);
+        if (!wide) {
             return kInvalidNameError;
         }
         const HANDLE file =
-            ::CreateFileA(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+            ::CreateFileW(wide->c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) {
             return LastError();
@@ -172,8 +177,8 @@ public:
     }
 
     int CreateFolder(const std::string& path) override {
-        return Refused(path) ? kInvalidNameError
-                             : ErrorOf(::CreateDirectoryA(path.c_str(), nullptr));
+        const auto wide = WideNameOf(path);
+        return wide ? ErrorOf(::CreateDirectoryW(wide->c_str(), nullptr)) : kInvalidNameError;
     }
 
     // A folder under the user's profile is the user's own already.
@@ -181,39 +186,43 @@ public:
 
     FolderListing ListFiles(const std::string& folder) override {
         FolderListing listing;
-        if (Refused(folder)) {
+        auto pattern = WideNameOf(folder);
+        if (!pattern) {
             listing.error = kInvalidNameError;
             return listing;
         }
-        std::string pattern = folder;
-        if (!pattern.empty() && pattern.back() != '\\' && pattern.back() != '/') {
-            pattern += '\\';
+        if (!pattern->empty() && pattern->back() != L'\\' && pattern->back() != L'/') {
+            *pattern += L'\\';
         }
-        pattern += '*';
-        WIN32_FIND_DATAA found;
-        const HANDLE search = ::FindFirstFileA(pattern.c_str(), &found);
+        *pattern += L'*';
+        WIN32_FIND_DATAW found;
+        const HANDLE search = ::FindFirstFileW(pattern->c_str(), &found);
         if (search == INVALID_HANDLE_VALUE) {
             const int error = LastError();
             listing.error = error == ERROR_FILE_NOT_FOUND ? 0 : error;
             return listing;
         }
         do {
-            // Only ordinary files: never a folder, a hidden or system file, or a device.
-            const std::string_view name = found.cFileName;
-            if ((found.dwFileAttributes & kNotListed) == 0) {
-                listing.names.emplace_back(name);
-            } else if (name != "." && name != "..") {
+            // Only ordinary files: never a folder, a hidden or system file, or a device. A name
+            // holding an unpaired surrogate cannot be carried to a text and back: it is skipped,
+            // and counts among the entries not listed.
+            const std::wstring_view name = found.cFileName;
+            const auto text = TextOfWideName(name);
+            if ((found.dwFileAttributes & kNotListed) == 0 && text) {
+                listing.names.push_back(*text);
+            } else if (name != L"." && name != L"..") {
                 ++listing.others;
             }
-        } while (::FindNextFileA(search, &found));
+        } while (::FindNextFileW(search, &found));
         ::FindClose(search);
         return listing;
     }
 
     std::int64_t FreeBytes(const std::string& path) override {
         ULARGE_INTEGER available{};
-        if (Refused(path) || !HasDriveLetter(path) ||
-            !::GetDiskFreeSpaceExA(path.c_str(), &available, nullptr, nullptr)) {
+        const auto wide = WideNameOf(path);
+        if (!wide || !HasDriveLetter(path) ||
+            !::GetDiskFreeSpaceExW(wide->c_str(), &available, nullptr, nullptr)) {
             return -1;
         }
         return available.QuadPart > static_cast<ULONGLONG>(INT64_MAX)
@@ -264,32 +273,38 @@ public:
     int Close(FileHandle file) override { return ErrorOf(::CloseHandle(Native(file))); }
 
     int Delete(const std::string& path) override {
-        return Refused(path) ? kInvalidNameError : ErrorOf(::DeleteFileA(path.c_str()));
+        const auto wide = WideNameOf(path);
+        return wide ? ErrorOf(::DeleteFileW(wide->c_str())) : kInvalidNameError;
     }
 
     int RenameNoReplace(const std::string& from, const std::string& to) override {
-        if (Refused(from) || Refused(to)) {
+        const auto wideFrom = WideNameOf(from);
+        const auto wideTo = WideNameOf(to);
+        if (!wideFrom || !wideTo) {
             return kInvalidNameError;
         }
         if (from == to) {
             return IsFile(from) ? 0 : ERROR_FILE_NOT_FOUND;
         }
         // Without MOVEFILE_REPLACE_EXISTING the system never replaces a file.
-        const int error = ErrorOf(::MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH));
+        const int error =
+            ErrorOf(::MoveFileExW(wideFrom->c_str(), wideTo->c_str(), MOVEFILE_WRITE_THROUGH));
         return error == ERROR_ALREADY_EXISTS ? kFileExistsError : error;
     }
 
     int Replace(const std::string& from, const std::string& to) override {
-        if (Refused(from) || Refused(to)) {
+        const auto wideFrom = WideNameOf(from);
+        const auto wideTo = WideNameOf(to);
+        if (!wideFrom || !wideTo) {
             return kInvalidNameError;
         }
         // A read-only file resists replacement (checked here too: not every file system
         // behind the system's move refuses it).
-        const DWORD existing = ::GetFileAttributesA(to.c_str());
+        const DWORD existing = ::GetFileAttributesW(wideTo->c_str());
         if (existing != INVALID_FILE_ATTRIBUTES && (existing & FILE_ATTRIBUTE_READONLY) != 0) {
             return ERROR_ACCESS_DENIED;
         }
-        return ErrorOf(::MoveFileExA(from.c_str(), to.c_str(),
+        return ErrorOf(::MoveFileExW(wideFrom->c_str(), wideTo->c_str(),
                                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH));
     }
 
@@ -299,10 +314,11 @@ public:
     }
 
     int GetAttributes(const std::string& path, unsigned& attributes) override {
-        if (Refused(path)) {
+        const auto wide = WideNameOf(path);
+        if (!wide) {
             return kInvalidNameError;
         }
-        const DWORD found = ::GetFileAttributesA(path.c_str());
+        const DWORD found = ::GetFileAttributesW(wide->c_str());
         if (found == INVALID_FILE_ATTRIBUTES) {
             return LastError();
         }
@@ -312,10 +328,11 @@ public:
     }
 
     int SetAttributes(const std::string& path, unsigned attributes) override {
-        if (Refused(path)) {
+        const auto wide = WideNameOf(path);
+        if (!wide) {
             return kInvalidNameError;
         }
-        return ErrorOf(::SetFileAttributesA(path.c_str(),
+        return ErrorOf(::SetFileAttributesW(wide->c_str(),
                                             attributes == 0 ? FILE_ATTRIBUTE_NORMAL : attributes));
     }
 
@@ -323,10 +340,11 @@ private:
     static int OpenWith(const std::string& path, DWORD access, DWORD disposition,
                         FileHandle& file) {
         file = kNoFile;
-        if (Refused(path)) {
+        const auto wide = WideNameOf(path);
+        if (!wide) {
             return kInvalidNameError;
         }
-        const HANDLE handle = ::CreateFileA(path.c_str(), access, FILE_SHARE_READ, nullptr,
+        const HANDLE handle = ::CreateFileW(wide->c_str(), access, FILE_SHARE_READ, nullptr,
                                             disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             return LastError();
@@ -349,16 +367,16 @@ std::unique_ptr<FileSystem> MakePlatformFileSystem() {
 }
 
 std::string ExecutablePath() {
-    std::string buffer(MAX_PATH, '\0');
+    std::wstring buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD n =
-            ::GetModuleFileNameA(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (n == 0) {
             return {};
         }
         if (n < buffer.size()) {
             buffer.resize(n);
-            return buffer;
+            return TextOfWideName(buffer).value_or(std::string());
         }
         buffer.resize(buffer.size() * 2);
     }

@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Processes on Windows: CreateProcessA with the bare executable name, which the system looks
+// Processes on Windows: CreateProcessW with the bare executable name, which the system looks
 // for first in the folder of this program, the game folder.
 #include "process.h"
+
+#include "fs.h"
+#include "wide_names.h"
 
 #include <windows.h>
 
@@ -9,12 +12,17 @@ namespace core {
 
 GameProcess StartProcess(const std::string& folder, const std::string& name) {
     GameProcess process;
-    STARTUPINFOA startup{};
+    const auto wideFolder = WideNameOf(folder);
+    auto commandLine = WideNameOf(name); // CreateProcessW may write into it
+    if (!wideFolder || !commandLine) {
+        process.error = kInvalidNameError; // a lost character: it could name another file
+        return process;
+    }
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION info{};
-    std::string commandLine = name; // CreateProcessA may write into it
-    if (!::CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                          folder.c_str(), &startup, &info)) {
+    if (!::CreateProcessW(nullptr, commandLine->data(), nullptr, nullptr, TRUE, 0, nullptr,
+                          wideFolder->c_str(), &startup, &info)) {
         process.error = static_cast<int>(::GetLastError());
         return process;
     }

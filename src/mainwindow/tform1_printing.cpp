@@ -24,8 +24,10 @@ std::string ArchiveLine(const TForm1::ArchiveItem& item) {
     if (description.size() < kDescriptionColumn) {
         description.append(kDescriptionColumn - description.size(), ' ');
     }
-    return " " + std::string(core::NumberPart(entry)) + "\t" + description + "\t --->  \t" +
-           item.fileName;
+    std::string line = " ";
+    line += core::NumberPart(entry);
+    line += '\t' + description + "\t --->  \t" + item.fileName;
+    return line;
 }
 
 } // namespace

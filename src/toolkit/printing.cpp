@@ -8,7 +8,9 @@
 #include "core/names.h"
 #include "core/text.h"
 
-#ifdef Q_OS_WIN
+#if defined(KELDRUN_PRINT_LINKED)
+extern "C" toolkit::PrintService* KeldrunMakePrintService(int version);
+#elif defined(Q_OS_WIN)
 #include <QFileInfo>
 #include <QLibrary>
 #else
@@ -29,6 +31,7 @@ std::string& ModuleFolder() {
     return folder;
 }
 
+#ifndef KELDRUN_PRINT_LINKED
 // The module's entry point from the file at `path` (text, as the program holds names), loaded
 // for good: objects it made live on, so it is never unloaded. Null with the reason, in French.
 MakePrintServiceFunction LoadEntry(const std::string& path, const QString& shown, QString& why) {
@@ -67,6 +70,14 @@ MakePrintServiceFunction LoadEntry(const std::string& path, const QString& shown
     return reinterpret_cast<MakePrintServiceFunction>(entry);
 }
 
+#endif
+
+#ifdef KELDRUN_PRINT_LINKED
+// Linked in: always there, always of this version.
+PrintService* MakeService(QString&) {
+    return KeldrunMakePrintService(kPrintModuleVersion);
+}
+#else
 // A new service from the module beside the program; or null with the reason, in French. Tests
 // load modules from several folders in turn.
 PrintService* MakeService(QString& why) {
@@ -97,6 +108,7 @@ PrintService* MakeService(QString& why) {
     }
     return service;
 }
+#endif
 } // namespace
 
 void SetPrintResponder(PrintResponder responder) {

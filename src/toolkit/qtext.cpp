@@ -20,8 +20,13 @@ std::string FromQ(const QString& text) {
 
 QString PathToQ(std::string_view ansiPath) {
     // A text that is no path (a lost character) names nothing.
-    return QFile::decodeName(
-        QByteArray::fromStdString(core::DiskNameOf(ansiPath).value_or(std::string())));
+    const QByteArray disk =
+        QByteArray::fromStdString(core::DiskNameOf(ansiPath).value_or(std::string()));
+#ifdef _WIN32
+    return QString::fromUtf8(disk); // the disk's UTF-16 names, as the core spells them
+#else
+    return QFile::decodeName(disk);
+#endif
 }
 
 } // namespace toolkit

@@ -2,6 +2,7 @@
 #include "translation.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
@@ -13,8 +14,12 @@ bool UseFrenchForQtDialogs() {
     if (!qtFrench.isEmpty()) {
         return true;
     }
+    // Inside the program where Qt is linked in, else in Qt's own folder.
+    const QString inside = QStringLiteral(":/translations");
+    const QString folder =
+        QFile::exists(inside) ? inside : QLibraryInfo::path(QLibraryInfo::TranslationsPath);
     if (!qtFrench.load(QLocale(QLocale::French, QLocale::France), QStringLiteral("qtbase"),
-                       QStringLiteral("_"), QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+                       QStringLiteral("_"), folder)) {
         return false;
     }
     return QCoreApplication::installTranslator(&qtFrench);

@@ -3,12 +3,16 @@
 # The built program in temporary game folders on a real X server with a window manager.
 # Usage: run_e2e.sh PROGRAM DEMO_GENERATOR ARTEFACT_FOLDER   (run it under with-desktop.sh)
 set -uo pipefail
+# shellcheck source=common.sh
+source "$(dirname "$0")/common.sh"
 program="$1"
 generator="$2"
 artefacts="$3"
 mkdir -p "$artefacts"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
+# No trash, whatever the machine's home holds: old bytes go to Archives/Anciennes versions.
+export XDG_DATA_HOME="$work/sans-corbeille"
 failures=0
 lock_name=".keldrun-archive.verrou" # the lock a running program holds in the archive folder
 fail() { echo "ÉCHEC : $*"; failures=$((failures + 1)); }
@@ -50,15 +54,6 @@ answer() { # TITLE-REGEX KEY [SCREENSHOT]: presses KEY in the window of that tit
     sleep 0.3
 }
 
-wait_until() { # SECONDS COMMAND...: until the command succeeds or the time is up
-    local tries=$(($1 * 10))
-    shift
-    for _ in $(seq 1 "$tries"); do
-        "$@" && return 0
-        sleep 0.1
-    done
-    return 1
-}
 
 open_reindex_by_hand() { # MAIN-WINDOW: "Réindexer les archives", Yes to the first question
     # (by hand) and to the warning; sets reindex to the reindex window, empty when it does not come

@@ -32,7 +32,7 @@ case "${1:-}" in
         -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64.cmake" -DCMAKE_PREFIX_PATH="$qt"
         -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake
         -DQt6HostInfo_DIR=/usr/lib/x86_64-linux-gnu/cmake/Qt6HostInfo)
-    targets=(--target keldrun-archive bare_window)
+    targets=(--target keldrun-archive bare_window keldrun4)
     ;;
 esac
 cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null

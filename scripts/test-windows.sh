@@ -41,7 +41,8 @@ mkdir -p "$linux/artefacts"
 rm -f "$printed"
 KELDRUN_PRINTED="$printed" "$root/scripts/with-printer.sh" "$printed" \
     "$root/scripts/with-desktop.sh" "$root/tests/e2e/windows_e2e.sh" "$exe" \
-    "$linux/scripts/demo/make_demo_folder" "$linux/artefacts"
+    "$linux/scripts/demo/make_demo_folder" "$linux/artefacts" \
+    "$windows/scripts/demo/keldrun4.exe"
 
 # Start-up under wine, the program in a demo folder against a bare window built the same way,
 # each through the same wine, whose prefix is made once beforehand.

@@ -2,15 +2,18 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # The Windows program under wine, in a demo game folder, driven by the keyboard alone: archive,
 # export over another slot, delete, each command taken back with Ctrl+Z, and the archive list
-# printed to a file; every byte below the game folder checked after each step.
-# Usage: windows_e2e.sh PROGRAM.exe DEMO_GENERATOR ARTEFACT_FOLDER   (under with-desktop.sh,
-# and with-printer.sh for the printing)
+# printed to a file; every byte below the game folder checked after each step. Then the game
+# started and waited for, input dropped meanwhile, and a second program on the same folder
+# refused.
+# Usage: windows_e2e.sh PROGRAM.exe DEMO_GENERATOR ARTEFACT_FOLDER GAME.exe   (under
+# with-desktop.sh, and with-printer.sh for the printing; GAME.exe stands in for the game)
 set -uo pipefail
 # shellcheck source=common.sh
 source "$(dirname "$0")/common.sh"
 program="$1"
 generator="$2"
 artefacts="$3"
+standin="$4"
 mkdir -p "$artefacts"
 work="$(mktemp -d)"
 wine=/usr/lib/wine/wine64
@@ -73,6 +76,7 @@ expect_same() { # WHAT BEFORE: the folder holds exactly BEFORE
 demo="$work/demo"
 "$generator" "$demo" >/dev/null
 cp "$program" "$demo/"
+cp "$standin" "$demo/keldrun4.exe"
 "$wine" wineboot --init >/dev/null 2>&1
 # Wine stands a CFF font in for Courier New, which its PostScript driver cannot send to the
 # printer (it faults); Windows' own Courier New is TrueType, as Liberation Mono is.
@@ -149,6 +153,35 @@ elif [ -n "${KELDRUN_PRINTED:-}" ]; then
 else
     keys "$dialog" Escape
 fi
+
+# 5. The game: Alt+K starts it in the game folder and the program waits for it; keys pressed
+# meanwhile (Alt+K again, Alt+F4) are dropped, never handled once it has ended.
+lines() { [ -f "$demo/$1" ] && wc -l <"$demo/$1" || echo 0; }
+started() { [ "$(lines departs)" -ge 1 ]; }
+ended() { [ "$(lines arrets)" -ge 1 ]; }
+keys "$wid" alt+k
+if ! wait_until 20 started; then
+    fail "le jeu ne démarre pas"
+else
+    keys "$wid" alt+k alt+F4
+    shot windows-partie-en-cours.png
+    touch "$demo/fin"
+    wait_until 30 ended || fail "le jeu ne s'arrête pas"
+    sleep 3
+    [ "$(lines departs)" -eq 1 ] || fail "$(lines departs) départs du jeu au lieu de 1"
+    [ -n "$(wait_window '^KELDRUN ARCHIVE' 2)" ] ||
+        fail "la fenêtre principale s'est fermée sur Alt+F4 pendant la partie"
+    cmp -s "$demo/savegame.0" "$demo/savegame.3" || fail "la partie n'a pas sauvegardé en savegame.3"
+fi
+
+# 6. A second program on the same game folder says so and ends, changing nothing.
+before="$(snapshot)"
+(cd / && "$wine" "$demo/$(basename "$program")" >/dev/null 2>&1) &
+second=$!
+if answer '^Erreur$' Return windows-deja-ouvert.png; then
+    wait_until 20 bash -c "! kill -0 $second 2>/dev/null" || fail "le second programme ne finit pas"
+fi
+expect_same "second programme" "$before"
 
 keys "$wid" alt+F4
 wait_until 20 bash -c "! kill -0 $pid 2>/dev/null" || fail "le programme ne se ferme pas"

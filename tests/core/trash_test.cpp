@@ -268,7 +268,7 @@ TEST(Trash, KnowsATrashedFileByItsPlaceAndItsNote) {
         {files + "sans-note.0", false},
         {files + "sans-fichier.0", false},
         {files + "dossier.0", false},
-        {files + "lien.0", true}, // a deleted link goes there as a link
+        {files + "lien.0", true},      // a deleted link goes there as a link
         {files + "savegame.1", false}, // only a case twin is there
         {files + "savegame.2", false}, // with a case twin's note
         {Text(box.root.path() / "Files" / "savegame.3"), false},

@@ -92,6 +92,12 @@ inline constexpr int kNotALinkError = EINVAL;
 // What an entry is, seen without following a link.
 enum class EntryKind { None, File, Folder, Link, Other };
 
+// What a command may replace or delete with its old state kept, and the undo put back: an
+// ordinary file, or a link as the link itself (whatever it reaches, even nothing).
+inline bool IsFileOrLink(EntryKind kind) {
+    return kind == EntryKind::File || kind == EntryKind::Link;
+}
+
 class FileSystem {
 public:
     virtual ~FileSystem() = default;

@@ -188,9 +188,7 @@ bool IsRealTrash(const std::string& trash) {
 // too. A link in the trash is what was deleted: it is never followed.
 bool HasItsNote(const std::string& trashed) {
     const auto note = TrashNoteOf(trashed);
-    const EntryKind kind = ExactKind(trashed);
-    return note && (kind == EntryKind::File || kind == EntryKind::Link) &&
-           ExactKind(*note) == EntryKind::File;
+    return note && IsFileOrLink(ExactKind(trashed)) && ExactKind(*note) == EntryKind::File;
 }
 
 // The trash a file of those places goes to, made when missing (the home trash only inside an

@@ -24,12 +24,6 @@ bool ResistsChange(const std::string& path) {
     return Fs().GetAttributes(path, attributes) == 0 && (attributes & kAttributeReadOnly) != 0;
 }
 
-// What a command replaces or deletes with its old state kept: an ordinary file, or a link
-// (whatever it reaches, even nothing), which comes back as the same link.
-bool IsFileOrLink(const std::string& path) {
-    return Fs().IsFile(path) || Fs().KindOf(path) == EntryKind::Link;
-}
-
 std::int64_t ModifiedOf(const std::string& path) {
     FileStamp stamp;
     return Fs().Stamp(path, stamp) == 0 ? stamp.modified : 0;
@@ -187,7 +181,7 @@ bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPl
         if (ResistsChange(variant)) {
             return true; // the copy will not replace it: nothing changes
         }
-        if (IsFileOrLink(variant)) {
+        if (IsFileOrLink(fs.KindOf(variant))) {
             olds.push_back(std::move(variant));
         }
     }
@@ -257,7 +251,7 @@ UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string
     }
     const CopyRun run;
     const std::string path = FolderOf(place) + name;
-    if (!IsFileOrLink(path) || ResistsChange(path)) {
+    if (!IsFileOrLink(Fs().KindOf(path)) || ResistsChange(path)) {
         // Nothing the deletion can take away.
         return Fs().Delete(path) == 0 ? Deletion::Done : Deletion::Failed;
     }

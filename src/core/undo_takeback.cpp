@@ -406,10 +406,8 @@ private:
     // the archive folder.
     static bool IsSetAside(const std::string& path) {
         const std::string folder = SetAsideFolder();
-        const EntryKind kind = Fs().KindOf(path);
         return !path.empty() && FolderPart(path) == folder + kSeparator &&
-               Fs().KindOf(folder) == EntryKind::Folder &&
-               (kind == EntryKind::File || kind == EntryKind::Link);
+               Fs().KindOf(folder) == EntryKind::Folder && IsFileOrLink(Fs().KindOf(path));
     }
 
     // Whether a step of this record that is left to do would move the file of `name` away.

@@ -36,6 +36,14 @@ unpacked="$WINEPREFIX/paquet"
 mkdir -p "$unpacked"
 (cd "$unpacked" && cmake -E tar xf "$zip")
 exe="$unpacked/keldrun-archive.exe"
+# Explorer shows the program by its icon and properties: the resource types ICON (3), GROUP_ICON
+# (14) and VERSION (16) of the exe.
+types="$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n '/\.rsrc Resource Directory/,$p' |
+    sed -nE 's/^[0-9a-f]{3}   Entry: ID: 0x0*([0-9a-f]+),.*/\1/p' | tr '\n' ' ')"
+[ "$types" = "3 e 10 " ] || {
+    echo "ÉCHEC : keldrun-archive.exe n'a pas son icône et ses propriétés ($types)" >&2
+    exit 1
+}
 printed="$linux/artefacts/windows-liste-imprimee.pdf"
 mkdir -p "$linux/artefacts"
 rm -f "$printed"

@@ -154,7 +154,19 @@ else
     keys "$dialog" Escape
 fi
 
-# 5. The game: Alt+K starts it in the game folder and the program waits for it; keys pressed
+# 5. The help window (Alt+A), closed by Escape, and the about window (Alt+P), by Return; the
+# main window shows the program's icon to the desktop.
+gone() { [ -z "$(xdotool search --onlyvisible --name "$1" 2>/dev/null)" ]; }
+keys "$wid" alt+a
+answer "^KELDRUN ARCHIVE   - Mode d.emploi -$" Escape windows-aide.png &&
+    { wait_until 10 gone "Mode d.emploi" || fail "Échap ne ferme pas l'aide"; }
+keys "$wid" alt+p
+answer '^A propos$' Return windows-a-propos.png &&
+    { wait_until 10 gone '^A propos$' || fail "Entrée ne ferme pas « A propos »"; }
+xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (' ||
+    fail "la fenêtre principale n'a pas d'icône"
+
+# 6. The game: Alt+K starts it in the game folder and the program waits for it; keys pressed
 # meanwhile (Alt+K again, Alt+F4) are dropped, never handled once it has ended.
 lines() { [ -f "$demo/$1" ] && wc -l <"$demo/$1" || echo 0; }
 started() { [ "$(lines departs)" -ge 1 ]; }
@@ -174,7 +186,7 @@ else
     cmp -s "$demo/savegame.0" "$demo/savegame.3" || fail "la partie n'a pas sauvegardé en savegame.3"
 fi
 
-# 6. A second program on the same game folder says so and ends, changing nothing.
+# 7. A second program on the same game folder says so and ends, changing nothing.
 before="$(snapshot)"
 (cd / && "$wine" "$demo/$(basename "$program")" >/dev/null 2>&1) &
 second=$!

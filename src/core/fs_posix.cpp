@@ -2,6 +2,7 @@
 // File access on POSIX systems. Names are matched without regard to A-Z case, as on the
 // platform the game runs on, so "SAVEGAME.0" and "savegame.0" name one file.
 #include "fs.h"
+#include "fs_posix_names.h"
 
 #include "names.h"
 #include "text.h"
@@ -24,98 +25,7 @@
 namespace core {
 namespace {
 
-// The native path of a path in program text, or nothing when the text cannot be one (a lost
-// character, which could reach a different file).
-std::optional<std::string> NativePath(const std::string& text) {
-    return DiskNameOf(text);
-}
-
-bool Exists(const std::string& native) {
-    struct stat st {};
-    return ::lstat(native.c_str(), &st) == 0;
-}
-
-// A path cut after its last separator: the folder (with the separator, or empty for a bare
-// name) and the last component. Trailing separators are not part of the component.
-std::pair<std::string, std::string> SplitLast(const std::string& native) {
-    std::string trimmed = native;
-    while (trimmed.size() > 1 && trimmed.back() == '/') {
-        trimmed.pop_back();
-    }
-    const auto cut = trimmed.rfind('/');
-    if (cut == std::string::npos) {
-        return {std::string{}, trimmed};
-    }
-    return {trimmed.substr(0, cut + 1), trimmed.substr(cut + 1)};
-}
-
-std::string ResolveCase(const std::string& native);
-
-// Every entry of `folder` whose name equals `leaf` without regard to A-Z case.
-std::vector<std::string> EntriesLike(const std::string& folder, const std::string& leaf) {
-    std::vector<std::string> variants;
-    DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
-    if (dir == nullptr) {
-        return variants;
-    }
-    while (const dirent* entry = ::readdir(dir)) {
-        const std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && EqualsIgnoringAsciiCase(name, leaf)) {
-            variants.push_back(folder + entry->d_name);
-        }
-    }
-    ::closedir(dir);
-    return variants;
-}
-
-// The path with its folder part in the case it has on disk and its last component as given.
-std::string ResolveFolder(const std::string& native) {
-    const auto [folder, leaf] = SplitLast(native);
-    if (folder.empty() || folder == "/") {
-        return folder + leaf;
-    }
-    std::string resolved = ResolveCase(folder);
-    if (resolved.back() != '/') {
-        resolved += '/';
-    }
-    return resolved + leaf;
-}
-
-// Every entry of the folder of `resolved` (a path whose folder part is as on disk) whose name
-// equals its last component without regard to A-Z case; the exact name first when it exists.
-std::vector<std::string> VariantsOfResolved(const std::string& resolved) {
-    const auto [folder, leaf] = SplitLast(resolved);
-    auto variants = EntriesLike(folder, leaf);
-    const std::string exact = folder + leaf;
-    std::stable_partition(variants.begin(), variants.end(),
-                          [&](const std::string& v) { return v == exact; });
-    return variants;
-}
-
-std::vector<std::string> VariantsOf(const std::string& native) {
-    return VariantsOfResolved(ResolveFolder(native));
-}
-
-// The path in the case it has on disk, component by component; a component that exists in
-// no case stays as given, and so does everything below it.
-std::string ResolveCase(const std::string& native) {
-    if (native.empty() || Exists(native)) {
-        return native;
-    }
-    const std::string resolved = ResolveFolder(native);
-    const auto variants = VariantsOfResolved(resolved);
-    return variants.empty() ? resolved : variants.front();
-}
-
-// The native name of an existing entry, in whatever A-Z case it has on disk, or of the name
-// itself when none exists; nothing when the name cannot be one.
-std::optional<std::string> OnDisk(const std::string& ansi) {
-    const auto native = NativePath(ansi);
-    if (!native) {
-        return std::nullopt;
-    }
-    return ResolveCase(*native);
-}
+using namespace posix;
 
 int ErrorOf(int result) {
     return result == 0 ? 0 : errno;
@@ -214,34 +124,6 @@ FileStart ReadStartAt(int dir, const std::string& name, std::span<unsigned char>
 // Whether a refused link means the disk has no links at all, rather than a fault.
 bool LinksUnsupported(int error) {
     return error == EPERM || error == EOPNOTSUPP || error == ENOSYS;
-}
-
-// After a file was put in place as `target`, removes the case variants of its name that were
-// listed before and are other files. On a disk that folds case (FAT, exFAT, NTFS, a folder set
-// to fold) a variant is the very file just written under another spelling, and its inode
-// number may differ from the target's (a FUSE disk numbers names, not files): only a variant
-// that the folder still lists beside the target's own name is another file.
-void RemoveOtherVariants(const std::string& target, const std::vector<std::string>& before) {
-    if (before.empty() || (before.size() == 1 && before.front() == target)) {
-        return;
-    }
-    struct stat placed {};
-    if (::lstat(target.c_str(), &placed) != 0) {
-        return; // cannot tell what is the file just placed: nothing is removed
-    }
-    const auto now = VariantsOfResolved(target);
-    if (std::find(now.begin(), now.end(), target) == now.end()) {
-        return; // listed under another spelling alone: the folder folds case
-    }
-    for (const auto& variant : before) {
-        struct stat st {};
-        if (variant == target || std::find(now.begin(), now.end(), variant) == now.end() ||
-            ::lstat(variant.c_str(), &st) != 0 ||
-            (st.st_dev == placed.st_dev && st.st_ino == placed.st_ino)) {
-            continue;
-        }
-        ::unlink(variant.c_str());
-    }
 }
 
 int MakeFolder(const std::string& path, mode_t mode) {

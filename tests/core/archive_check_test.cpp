@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/archive_check.h"
-#include "core/fs_faults.h"
 #include "core/header.h"
 #include "core/names.h"
 #include "core/undo.h"
+#include "fs_faults.h"
 
 #include "disk_contents.h"
 #include "platform_errors.h"

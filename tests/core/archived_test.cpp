@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/archived.h"
-#include "core/fs_faults.h"
+#include "fs_faults.h"
 
 #include "savegame_bytes.h"
 #include "temp_folder.h"

@@ -3,9 +3,9 @@
 // is replaced only once it is there), while a command frees a large file, and while two files
 // are compared.
 #include "core/copier.h"
-#include "core/fs_faults.h"
 #include "core/hooks.h"
 #include "core/program_state.h"
+#include "fs_faults.h"
 
 #include "temp_folder.h"
 

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/copier.h"
-#include "core/fs_faults.h"
 #include "core/hooks.h"
 #include "core/program_state.h"
+#include "fs_faults.h"
 
 #include "platform_errors.h"
 #include "temp_folder.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/fs_faults.h"
 #include "core/names.h"
 #include "core/text.h"
+#include "fs_faults.h"
 
 #include "platform_errors.h"
 #include "temp_folder.h"

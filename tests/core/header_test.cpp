@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/fs_faults.h"
 #include "core/header.h"
 #include "core/hooks.h"
+#include "fs_faults.h"
 
 #include "recorded_messages.h"
 #include "savegame_bytes.h"

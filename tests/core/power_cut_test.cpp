@@ -2,8 +2,8 @@
 // A power cut keeps what was synced: a file's bytes once it was flushed, a name once its folder
 // was synced. Everything else is as it was when the watch began.
 #include "core/copier.h"
-#include "core/fs_faults.h"
 #include "core/program_state.h"
+#include "fs_faults.h"
 
 #include "disk_contents.h"
 #include "temp_folder.h"

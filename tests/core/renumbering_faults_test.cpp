@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renumbering under faults: the archive ends either as it was or fully renumbered, name and
 // header together, and the user hears of every renumbering that did not happen.
-#include "core/fs_faults.h"
 #include "core/header.h"
+#include "fs_faults.h"
 
 #include "disk_contents.h"
 #include "recorded_messages.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/fs_faults.h"
 #include "core/text.h"
 #include "core/trash.h"
+#include "fs_faults.h"
 
 #include "disk_contents.h"
 #include "platform_errors.h"

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/fs_faults.h"
 #include "core/undo.h"
 #include "disk_contents.h"
+#include "fs_faults.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "windows/tform5.h"

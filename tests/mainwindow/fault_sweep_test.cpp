@@ -3,9 +3,9 @@
 // every file operation it makes, then with two faults at every pair of them. After each run
 // every file is old or new, under its own name; nothing stray is left; every file is closed;
 // a command that did not do all it was asked says so; and taking it back restores every file.
-#include "core/fs_faults.h"
 #include "core/names.h"
 #include "disk_contents.h"
+#include "fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"

@@ -4,11 +4,11 @@
 // model of the two folders follows every step. A failure names the seed and the step.
 // KELDRUN_SEED and KELDRUN_STEPS choose another run (scripts/random-runs.sh runs many).
 #include "core/copier.h"
-#include "core/fs_faults.h"
 #include "core/header.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "disk_contents.h"
+#include "fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"

@@ -1,10 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/folder_lock.h"
-#include "core/fs_faults.h"
 #include "core/names.h"
 #include "core/text.h"
 #include "core/undo.h"
 #include "disk_contents.h"
+#include "fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "program_windows.h"

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/fs_faults.h"
 #include "core/names.h"
 #include "core/undo.h"
 #include "disk_contents.h"
 #include "fold_disk.h"
+#include "fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"

@@ -2,7 +2,7 @@
 #pragma once
 // File systems for tests: one that passes every call to another, and one that makes the faults
 // a real disk cannot be made to show on demand (as root, permission bits stop nothing).
-#include "fs.h"
+#include "core/fs.h"
 
 #include <optional>
 #include <unordered_map>

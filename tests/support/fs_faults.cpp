@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "fs_faults.h"
 
+#include "core/names.h"
+#include "core/text.h"
 #include "fs_power_cut.h"
-#include "names.h"
-#include "text.h"
 
 #include <algorithm>
 

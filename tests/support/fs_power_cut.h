@@ -2,7 +2,7 @@
 #pragma once
 // What the disk keeps of some folders' trees when the power is cut: for FaultyFileSystem.
 // A file's bytes are kept as of its last flush, a folder's names as of its last sync.
-#include "fs.h"
+#include "core/fs.h"
 
 #include <cstdint>
 #include <filesystem>

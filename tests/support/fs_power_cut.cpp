@@ -6,8 +6,8 @@
 // id of its own, as the system hands a freed identity to the next file made.
 #include "fs_power_cut.h"
 
-#include "names.h"
-#include "text.h"
+#include "core/names.h"
+#include "core/text.h"
 
 #include <algorithm>
 #include <fstream>

@@ -35,6 +35,8 @@ case "${1:-}" in
     targets=(--target keldrun-archive bare_window keldrun4)
     ;;
 esac
+# The project's own builds hold warnings as errors; a packager's need not.
+options+=(-DKELDRUN_WERROR=ON)
 cmake -S "$root" -B "$build" -G Ninja "${options[@]}" >/dev/null
 cmake --build "$build" "${targets[@]}" >&2
 if [ "${1:-}" = "--windows" ]; then

@@ -10,7 +10,7 @@ seconds="${1:-60}"
 build="$root/build-fuzz"
 targets=(header names text)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELDRUN_WERROR=ON \
     -DCMAKE_CXX_COMPILER=clang++ -DKELDRUN_CORE_ONLY=ON -DKELDRUN_FUZZ=ON >/dev/null
 cmake --build "$build" --target "${targets[@]/#/fuzz_}" >&2
 

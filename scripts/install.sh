@@ -93,20 +93,12 @@ for size in "${sizes[@]}"; do
     install -D -m 0644 "$root/resources/icons/keldrun-archive-$size.png" "$(icon_path "$size")"
 done
 mkdir -p "$(dirname "$entry")"
-cat >"$entry" <<ENTRY
-[Desktop Entry]
-Type=Application
-Name=Keldrun Archive
-Name[fr]=Keldrun Archive
-GenericName=Archive de sauvegardes
-Comment=Archive les sauvegardes du jeu Keldrun et les remet en jeu
-Comment[fr]=Archive les sauvegardes du jeu Keldrun et les remet en jeu
-Exec=$(exec_argument "$program")
-Path=$(desktop_string "$game")
-Icon=keldrun-archive
-Terminal=false
-Categories=Game;
-X-Keldrun-Folders=$(printf '%s' "$made" | folder_list | desktop_string "$(cat)")
-ENTRY
+# The packaged entry, pointed at this game folder.
+{
+    grep -v '^Exec=' "$root/resources/keldrun-archive.desktop"
+    printf 'Exec=%s\n' "$(exec_argument "$program")"
+    printf 'Path=%s\n' "$(desktop_string "$game")"
+    printf 'X-Keldrun-Folders=%s\n' "$(printf '%s' "$made" | folder_list | desktop_string "$(cat)")"
+} >"$entry"
 # Desktops watch these folders: no cache is written, so an uninstall leaves nothing behind.
 echo "Installé : $program, et dans le menu du bureau"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Builds and runs every test: a plain build, the fuzz targets of the core for a minute each, the
-# core for Windows under wine, a build under AddressSanitizer and UndefinedBehaviorSanitizer, the
-# benchmarks, then the whole program for Windows under wine.
+# Builds and runs every test: a plain build, its install and a build as a subproject, the fuzz
+# targets of the core for a minute each, the core for Windows under wine, a build under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the benchmarks, then the whole program for
+# Windows under wine.
 # Usage: test.sh [--quick]   (--quick: without the sanitizer build)
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -26,6 +27,8 @@ run_suite() {
 
 echo "== Construction normale"
 run_suite
+echo "== L'arbre CMake installé et pris par un projet parent"
+"$root/scripts/check-cmake-use.sh" "$root/build"
 echo "== Fuzzing du noyau"
 "$root/scripts/fuzz.sh" 60
 echo "== Noyau construit pour Windows, sous wine"

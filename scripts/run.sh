@@ -17,7 +17,11 @@ demo="$root/demo"
 cp --remove-destination "$build/src/mainwindow/keldrun-archive" \
     "$build/src/mainwindow/keldrun-archive-print.so" "$demo/"
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
-    echo "Pas d'écran : le programme s'ouvre sur un écran virtuel (Xvfb)." >&2
-    exec "$root/scripts/with-desktop.sh" "$demo/keldrun-archive"
+    # The display is known once the virtual server runs: it is said from inside.
+    # shellcheck disable=SC2016 # expanded by the inner shell
+    exec "$root/scripts/with-desktop.sh" bash -c \
+        'printf "%s %s (Xvfb). %s\n" "$1" "$DISPLAY" "$2" >&2 && exec "$3"' run \
+        "Pas d'écran : le programme s'ouvre sur l'écran virtuel" \
+        "Fermez sa fenêtre, ou tapez Ctrl+C ici, pour finir." "$demo/keldrun-archive"
 fi
 exec "$demo/keldrun-archive"

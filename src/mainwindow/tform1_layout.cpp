@@ -180,6 +180,13 @@ void TForm1::buildMenus() {
     connect(StringGrid1, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         PopupMenu1->popup(StringGrid1->viewport()->mapToGlobal(at));
     });
+    // Shift+F10 opens it as the Menu key does, at the current row.
+    auto* popupKey = new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F10), StringGrid1);
+    popupKey->setContext(Qt::WidgetShortcut);
+    connect(popupKey, &QShortcut::activated, this, [this] {
+        const QRect cell = StringGrid1->visualRect(StringGrid1->currentIndex());
+        Q_EMIT StringGrid1->customContextMenuRequested(cell.isValid() ? cell.center() : QPoint());
+    });
 
     connect(BitBtn1, &QPushButton::clicked, this, toolkit::Guarded([this] { BitBtn1Click(); }));
     connect(Verifier1, &QAction::triggered, this, toolkit::Guarded([this] { Verifier1Click(); }));

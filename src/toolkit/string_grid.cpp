@@ -178,6 +178,10 @@ void StringGrid::setCurrentCell(int column, int row) {
 }
 
 QModelIndex StringGrid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+    if (typingColumn_ >= 0 && (action == MoveNext || action == MovePrevious)) {
+        const int row = currentRow() + (action == MoveNext ? 1 : -1);
+        return row >= 1 && row < rowCount() ? model_->index(row - 1, typingColumn_) : QModelIndex();
+    }
     const QModelIndex to = QTableView::moveCursor(action, modifiers);
     if (fixedFirstColumn_ && to.isValid() && to.column() == 0 && columnCount() > 1) {
         return model_->index(to.row(), 1);

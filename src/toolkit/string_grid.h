@@ -62,7 +62,13 @@ public:
     void setFixedFirstColumn(bool fixed);
     void setColumnsResizable(bool resizable);
     void setEditing(bool editing);
+    // Puts an open editor's text into its cell and closes it, as leaving the cell would: a
+    // button's access key acts without taking the focus from the editor.
+    void commitEdit();
     bool editing() const { return editing_; }
+    // Only `column` takes typing (-1: every column); Tab and Shift+Tab then move down and up
+    // it, and leave the grid past its last and first rows.
+    void setTypingColumn(int column);
 
     // The cell under a point in grid coordinates (the top-left of the heading row is 0, 0).
     std::optional<GridCell> cellAt(QPoint point) const;
@@ -102,6 +108,8 @@ protected:
     QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
+    void closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class GridDelegate;
@@ -118,6 +126,8 @@ private:
                         QPainter& painter) const;
     void setSectionWidth(int column, int width);
     void refit();
+    // Whether Tab (`next`) or Shift+Tab leaves the grid from the current cell.
+    bool tabLeaves(bool next) const;
     // The width a cell needs to show `text` whole.
     int textWidth(const std::string& text) const;
 
@@ -126,6 +136,7 @@ private:
     MouseUpHook mouseUpHook_;
     KeyPressHook keyPressHook_;
     bool editing_ = false;
+    int typingColumn_ = -1;
     bool fixedFirstColumn_ = false;
     bool programMove_ = false;   // a change of the row count, or a move the program made
     bool settingWidths_ = false; // the program sizes the columns, not the user

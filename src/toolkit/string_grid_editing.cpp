@@ -65,10 +65,51 @@ void StringGrid::setEditing(bool editing) {
                         ? (QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
                            QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked)
                         : QAbstractItemView::NoEditTriggers);
-    if (!editing && state() == QAbstractItemView::EditingState) {
+    if (!editing) {
+        commitEdit();
+    }
+}
+
+void StringGrid::commitEdit() {
+    if (state() == QAbstractItemView::EditingState) {
         // An open editor commits and closes when it loses the focus.
         setFocus();
     }
+}
+
+void StringGrid::setTypingColumn(int column) {
+    typingColumn_ = column;
+    model_->typingColumn = column;
+}
+
+bool StringGrid::tabLeaves(bool next) const {
+    const int row = currentRow();
+    return next ? row >= rowCount() - 1 : row <= 1;
+}
+
+bool StringGrid::focusNextPrevChild(bool next) {
+    // Tab on the grid itself, without an open editor.
+    if (typingColumn_ >= 0 && hasFocus() && currentIndex().isValid() && !tabLeaves(next)) {
+        setCurrentCell(typingColumn_, currentRow() + (next ? 1 : -1));
+        if (editing_) {
+            edit(currentIndex());
+        }
+        return true;
+    }
+    return QTableView::focusNextPrevChild(next);
+}
+
+void StringGrid::closeEditor(QWidget* editor, QAbstractItemDelegate::EndEditHint hint) {
+    // Tab in an open editor: the editor's text is committed by now.
+    const bool tab = hint == QAbstractItemDelegate::EditNextItem ||
+                     hint == QAbstractItemDelegate::EditPreviousItem;
+    const bool next = hint == QAbstractItemDelegate::EditNextItem;
+    if (typingColumn_ >= 0 && tab && tabLeaves(next)) {
+        QTableView::closeEditor(editor, QAbstractItemDelegate::NoHint);
+        QWidget::focusNextPrevChild(next);
+        return;
+    }
+    QTableView::closeEditor(editor, hint);
 }
 
 void StringGrid::keyPressEvent(QKeyEvent* event) {

@@ -62,7 +62,8 @@ public:
 
     Qt::ItemFlags flags(const QModelIndex& index) const override {
         Qt::ItemFlags f = Qt::ItemIsEnabled | Qt::ItemIsSelectable;
-        if (editable && !(fixedFirstColumn && index.column() == 0)) {
+        if (editable && !(fixedFirstColumn && index.column() == 0) &&
+            (typingColumn < 0 || index.column() == typingColumn)) {
             f |= Qt::ItemIsEditable;
         }
         return f;
@@ -168,6 +169,7 @@ public:
 
     bool editable = false;
     bool fixedFirstColumn = false;
+    int typingColumn = -1;
     std::function<void(int, int)> edited; // column and grid row of a cell the user changed
 
 private:

@@ -18,6 +18,9 @@ TForm2::TForm2(QWidget* parent) : QMainWindow(parent) {
     RichEdit1 = new QTextEdit(this);
     RichEdit1->setObjectName(u"RichEdit1"_s);
     RichEdit1->setAcceptRichText(false);
+    // Read and copied, never typed into: typing there was kept nowhere.
+    RichEdit1->setReadOnly(true);
+    RichEdit1->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont courier(u"Courier New"_s);
     courier.setStyleHint(QFont::TypeWriter);
     courier.setPixelSize(13);

@@ -9,6 +9,7 @@
 #include "toolkit/mark_image.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
+#include "toolkit/qtext.h"
 #include "toolkit/screen.h"
 #include "toolkit/string_grid.h"
 
@@ -18,6 +19,8 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <map>
+#include <utility>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -36,15 +39,17 @@ TForm4::TForm4(QWidget* parent) : QDialog(parent) {
     StringGrid2->setGeometry(5, 8, 284, 185);
     StringGrid2->setColumnWidths({48, 211});
     StringGrid2->setEditing(false);
+    // The titles are shown, never typed over; Tab walks the indexes and then leaves the grid.
+    StringGrid2->setTypingColumn(0);
 
-    BtValider = new QPushButton(toolkit::ProgramIcon(toolkit::kOkPicture), u"Valider"_s, this);
+    BtValider = new QPushButton(toolkit::ProgramIcon(toolkit::kOkPicture), u"&Valider"_s, this);
     BtValider->setGeometry(8, 208, 75, 25);
     BtValider->setEnabled(false);
     BtValider->setDefault(true);
-    BtVerifier = new QPushButton(toolkit::ProgramIcon(toolkit::kHelpPicture), u"Vérifier"_s, this);
+    BtVerifier = new QPushButton(toolkit::ProgramIcon(toolkit::kHelpPicture), u"Vé&rifier"_s, this);
     BtVerifier->setGeometry(112, 208, 75, 25);
     BtVerifier->setAutoDefault(false);
-    BitBtn2 = new QPushButton(toolkit::ProgramIcon(toolkit::kCancelPicture), u"Annuler"_s, this);
+    BitBtn2 = new QPushButton(toolkit::ProgramIcon(toolkit::kCancelPicture), u"A&nnuler"_s, this);
     BitBtn2->setGeometry(216, 208, 75, 25);
     BitBtn2->setAutoDefault(false);
     Image1 = toolkit::MakeMarkImage(this, {8, 240});
@@ -150,6 +155,7 @@ void TForm4::StringGrid2DrawCell(int column, int row, const QRect& rect, bool se
 }
 
 void TForm4::BtVerifierClick() {
+    StringGrid2->commitEdit(); // Alt+R leaves the focus in the editor
     if (CheckIndexes()) {
         checked_ = rows();
         BtValider->setEnabled(true);
@@ -168,6 +174,7 @@ bool TForm4::CheckIndexes() {
         return index >= ArchiveRows.size() || ArchiveRows[index];
     };
     std::int32_t value = 0;
+    std::vector<int> valueRows; // the grid row of each value
     for (int row = 1; row < rows; ++row) {
         if (!isArchive(row)) {
             continue;
@@ -177,6 +184,7 @@ bool TForm4::CheckIndexes() {
             value = core::ToInt32(text);
         }
         IndexValues.push_back(value);
+        valueRows.push_back(row);
     }
     const bool outOfRange = std::any_of(IndexValues.begin(), IndexValues.end(),
                                         [](std::int32_t v) { return v < 0 || v > 65535; });
@@ -185,13 +193,30 @@ bool TForm4::CheckIndexes() {
                              u"Les indexes doivent être compris entre 0 et 65535 !"_s, kOk);
         return false;
     }
-    std::vector<std::int32_t> sorted = IndexValues;
-    std::sort(sorted.begin(), sorted.end());
-    if (std::adjacent_find(sorted.begin(), sorted.end()) != sorted.end()) {
-        toolkit::ShowMessage(toolkit::MessageKind::Error,
-                             u"Plusieur indexes sont identiques !\n\r"
-                             u"Tous les indexes doivent être differents"_s,
-                             kOk);
+    // The rows of each index that more than one row holds, in the order the rows come.
+    std::map<std::int32_t, std::vector<int>> rowsOf;
+    for (std::size_t i = 0; i < IndexValues.size(); ++i) {
+        rowsOf[IndexValues[i]].push_back(valueRows[i]);
+    }
+    std::vector<std::pair<std::int32_t, std::vector<int>>> equal;
+    for (auto& [index, indexRows] : rowsOf) {
+        if (indexRows.size() > 1) {
+            equal.emplace_back(index, std::move(indexRows));
+        }
+    }
+    if (!equal.empty()) {
+        std::sort(equal.begin(), equal.end(),
+                  [](const auto& a, const auto& b) { return a.second.front() < b.second.front(); });
+        QString text = u"Plusieur indexes sont identiques !\n\r"
+                       u"Tous les indexes doivent être differents"_s;
+        for (const auto& [index, indexRows] : equal) {
+            text += u"\n\nIndex %1 :"_s.arg(index);
+            for (const int row : indexRows) {
+                text += u"\n    "_s + toolkit::ToQ(StringGrid2->cell(1, row));
+            }
+        }
+        StringGrid2->setCurrentCell(0, equal.front().second.front());
+        toolkit::ShowMessage(toolkit::MessageKind::Error, text, kOk);
         return false;
     }
     for (int row = 1; row < rows; ++row) {

@@ -77,11 +77,13 @@ QString ReportText(const std::string& folder, const core::ArchiveCheck& check) {
     }
     AddGroup(groups, u"Numéros de sauvegarde portés par plusieurs archives :"_s,
              std::exchange(lines, {}));
+    // One line a group: the names hold the same bytes, none is the copy of another.
     for (const auto& names : check.sameBytes) {
-        for (std::size_t i = 1; i < names.size(); ++i) {
-            lines.append(kIndent + Name(names[i]) + u"   (mêmes octets que "_s +
-                         Name(names.front()) + u')');
+        QStringList group;
+        for (const auto& name : names) {
+            group.append(Name(name));
         }
+        lines.append(kIndent + group.join(u"  =  "_s));
     }
     AddGroup(groups, u"Archives identiques sous plusieurs noms :"_s, std::exchange(lines, {}));
     for (const auto& name : check.notArchives) {

@@ -99,7 +99,7 @@ private Q_SLOTS:
                              u"   044   Le donjon.044\n"
                              u"\n"
                              u"Archives identiques sous plusieurs noms :\n"
-                             u"   Ville.007   (mêmes octets que Ville (copie).007)\n"
+                             u"   Ville (copie).007  =  Ville.007\n"
                              u"\n"
                              u"Fichiers qui ne sont pas des archives :\n"
                              u"   LISEZMOI\n"

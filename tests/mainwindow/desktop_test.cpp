@@ -70,6 +70,15 @@ class DesktopTest : public WindowTest {
         open();
         QVERIFY(QTest::qWaitForWindowActive(&form()));
     }
+    // Two savegames, 0 and 4, in the window with the keyboard in their table.
+    toolkit::StringGrid* twoSavegamesInTheKeyboard() {
+        game_->write("savegame.0", SavegameBytes("Le pont", 3));
+        game_->write("savegame.4", SavegameBytes("La crypte", 12));
+        openActive();
+        auto* grid = form().StringGrid1;
+        grid->setFocus(Qt::TabFocusReason);
+        return QTest::qWaitFor([grid] { return grid->hasFocus(); }, 20000) ? grid : nullptr;
+    }
     // The window at the size the layout is drawn for: a client area of 584 x 309 (without a
     // window manager, the window's outer size is all client).
     void atLayoutSize() {
@@ -155,14 +164,25 @@ private Q_SLOTS:
         QTRY_VERIFY(!form().Fichier1->isVisible());
     }
 
+    // Shift+F10 opens the savegames' menu at the current row, as the Menu key does (the
+    // display turns that key into a context menu event, which the end-to-end runs press).
+    void shiftF10OpensTheSavegamesMenu() {
+        toolkit::StringGrid* grid = twoSavegamesInTheKeyboard();
+        QVERIFY(grid != nullptr);
+        QTest::keyClick(grid, Qt::Key_Down);
+        press(Qt::Key_F10, Qt::ShiftModifier);
+        QTRY_VERIFY(form().PopupMenu1->isVisible());
+        QCOMPARE(form().PopupMenu1->pos(),
+                 grid->viewport()->mapToGlobal(grid->visualRect(grid->currentIndex()).center()));
+        QTest::keyClick(form().PopupMenu1, Qt::Key_Escape);
+        QTRY_VERIFY(!form().PopupMenu1->isVisible());
+        QTRY_VERIFY(grid->hasFocus());
+    }
+
     // Space on the current row is a click on it: the mark, the count and the commands.
     void spaceMarksTheCurrentSavegame() {
-        game_->write("savegame.0", SavegameBytes("Le pont", 3));
-        game_->write("savegame.4", SavegameBytes("La crypte", 12));
-        openActive();
-        auto* grid = form().StringGrid1;
-        grid->setFocus(Qt::TabFocusReason);
-        QTRY_VERIFY(grid->hasFocus());
+        toolkit::StringGrid* grid = twoSavegamesInTheKeyboard();
+        QVERIFY(grid != nullptr);
         QCOMPARE(grid->currentRow(), 1);
         QCOMPARE(grid->currentIndex().column(), 1); // never the fixed mark column
         const struct {

@@ -441,11 +441,12 @@ private Q_SLOTS:
         openWithSavegames();
         answers_ = {MessageResult::Yes, MessageResult::Yes};
         inWindow([&](TForm4& window) {
-            Click(window.StringGrid2, window.StringGrid2->cellRect(0, 1).center());
+            // The last index, which Tab leaves for the buttons.
+            Click(window.StringGrid2, window.StringGrid2->cellRect(0, 2).center());
             if (change == u"index"_s) {
                 QTest::keyClicks(window.StringGrid2, u"5"_s);
                 press(Qt::Key_Return);
-                QTRY_COMPARE(window.StringGrid2->cell(0, 1), "5");
+                QTRY_COMPARE(window.StringGrid2->cell(0, 2), "5");
             }
             press(Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), window.BtVerifier);

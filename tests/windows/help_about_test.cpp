@@ -4,6 +4,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -37,19 +38,41 @@ private Q_SLOTS:
             QVERIFY2(text.split(u'\n').contains(line), qPrintable(line));
         }
         QVERIFY(text.split(u'\n').size() >= 60);
-        QVERIFY(!help.RichEdit1->isReadOnly());
         QCOMPARE(help.RichEdit1->font().pixelSize(), 13);
         QVERIFY(QFontInfo(help.RichEdit1->font()).fixedPitch());
         QCOMPARE(help.RichEdit1->lineWrapMode(), QTextEdit::WidgetWidth);
+        // After the text of the first versions, what the program does beyond it, each in a
+        // section of its own, in order.
+        qsizetype at = text.indexOf(u" depuis ce programme."_s);
+        for (const QString& heading :
+             {u"Au-delà de ce mode d'emploi :"_s, u"Annuler :"_s, u"Sauvegardes déjà archivées :"_s,
+              u"Vérifier les archives :"_s, u"Imprimer :"_s, u"Au clavier :"_s,
+              u"Pendant le jeu :"_s, u"Un seul programme par dossier du jeu :"_s}) {
+            const qsizetype found = text.indexOf(u'\n' + heading + u'\n', at);
+            QVERIFY2(found > at, qPrintable(heading));
+            at = found;
+        }
+        for (const QString& told : {u"Anciennes versions"_s, u"fichier PDF"_s, u"Maj+F10"_s,
+                                    u"F10"_s, u"barre d'espace"_s, u"Ctrl+Z"_s}) {
+            QVERIFY2(text.contains(told), qPrintable(told));
+        }
 
-        // Closing only hides it: what was typed stays for the next showing.
+        // Read, never typed into; chosen and copied with the mouse or the keyboard.
         QTRY_COMPARE(help.frameGeometry().size(), QSize(598, 300)); // frame included
+        QVERIFY(QTest::qWaitForWindowActive(&help));
+        help.RichEdit1->setFocus();
         help.RichEdit1->moveCursor(QTextCursor::Start);
         QTest::keyClicks(help.RichEdit1, u"note "_s);
+        QTest::keyClick(help.RichEdit1, Qt::Key_Delete);
+        QCOMPARE(help.RichEdit1->toPlainText(), text);
+        QTest::keyClick(help.RichEdit1, Qt::Key_End, Qt::ShiftModifier);
+        QTest::keyClick(help.RichEdit1, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(),
+                 u"     KELDRUN   ARCHIVE toutes versions de 2 à 5."_s);
         help.close();
         QVERIFY(!help.isVisible());
         help.show();
-        QVERIFY(help.RichEdit1->toPlainText().startsWith(u"note "_s));
+        QCOMPARE(help.RichEdit1->toPlainText(), text);
 
         // Escape closes it, as it closes every other secondary window, even from its text.
         QVERIFY(QTest::qWaitForWindowActive(&help));

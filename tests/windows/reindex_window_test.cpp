@@ -111,6 +111,12 @@ class ReindexWindowTest : public QObject {
             form_->StringGrid2->setCell(1, row, "00" + std::to_string(row) + " Archive");
         }
     }
+    // The window shown and active, with one row per index text.
+    toolkit::StringGrid* showActive(const QStringList& indexes) {
+        fill(indexes);
+        form_->show();
+        return QTest::qWaitForWindowActive(form_.get()) ? form_->StringGrid2 : nullptr;
+    }
     QStringList indexes() const {
         QStringList texts;
         for (int row = 1; row < form_->StringGrid2->rowCount(); ++row) {
@@ -137,9 +143,10 @@ private Q_SLOTS:
         QCOMPARE(form_->windowTitle(), u"Réindexage des archives"_s);
         QCOMPARE(form_->StringGrid2->cell(0, 0), "Change");
         QCOMPARE(form_->StringGrid2->cell(1, 0), "       Num\xE9ro et titre");
-        QCOMPARE(form_->BtValider->text(), u"Valider"_s);
-        QCOMPARE(form_->BtVerifier->text(), u"Vérifier"_s);
-        QCOMPARE(form_->BitBtn2->text(), u"Annuler"_s);
+        // Each with its access key, no letter twice.
+        QCOMPARE(form_->BtValider->text(), u"&Valider"_s);
+        QCOMPARE(form_->BtVerifier->text(), u"Vé&rifier"_s);
+        QCOMPARE(form_->BitBtn2->text(), u"A&nnuler"_s);
         QVERIFY(!form_->BtValider->isEnabled() && form_->BtValider->isDefault());
         QVERIFY(!form_->StringGrid2->editing());
         QVERIFY(!form_->Image1->isVisible());
@@ -172,7 +179,7 @@ private Q_SLOTS:
         form_->BitBtn2->setFocus();
         QVERIFY(picture(0, 1) != framed);
         grid->setFocus();
-        QTest::keyClicks(grid, u"4"_s);
+        QTest::keyClicks(QApplication::focusWidget(), u"4"_s);
         QWidget* editor = QApplication::focusWidget();
         QVERIFY(editor != grid);
         QVERIFY(!form_->BtValider->isEnabled());
@@ -184,30 +191,47 @@ private Q_SLOTS:
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QStringList>("after");
-        const QString duplicates =
-            u"Plusieur indexes sont identiques !\n\rTous les indexes doivent être differents"_s;
+        QTest::addColumn<int>("current"); // the row put current by the check (0: left alone)
+        // The text, then the entries of each index that several rows hold.
+        const auto duplicates = [](const QString& groups) -> QString {
+            return u"Plusieur indexes sont identiques !\n\rTous les indexes doivent être "
+                   u"differents"_s +
+                   groups;
+        };
         QTest::newRow("5 and 005")
-            << QStringList{u"5"_s, u"005"_s} << duplicates << QStringList{u"5"_s, u"005"_s};
+            << QStringList{u"5"_s, u"005"_s}
+            << duplicates(u"\n\nIndex 5 :\n    001 Archive\n    002 Archive"_s)
+            << QStringList{u"5"_s, u"005"_s} << 1;
         QTest::newRow("emptied cell repeats the row above")
-            << QStringList{u"7"_s, u"12"_s, QString()} << duplicates
-            << QStringList{u"7"_s, u"12"_s, QString()};
+            << QStringList{u"7"_s, u"12"_s, QString()}
+            << duplicates(u"\n\nIndex 12 :\n    002 Archive\n    003 Archive"_s)
+            << QStringList{u"7"_s, u"12"_s, QString()} << 2;
         QTest::newRow("row 1 not a number is 0")
-            << QStringList{QString(), u"0"_s} << duplicates << QStringList{QString(), u"0"_s};
+            << QStringList{QString(), u"0"_s}
+            << duplicates(u"\n\nIndex 0 :\n    001 Archive\n    002 Archive"_s)
+            << QStringList{QString(), u"0"_s} << 1;
+        QTest::newRow("two groups, in the order of their first rows")
+            << QStringList{u"1"_s, u"9"_s, u"4"_s, u"9"_s, u"1"_s, u"9"_s}
+            << duplicates(u"\n\nIndex 1 :\n    001 Archive\n    005 Archive"
+                          u"\n\nIndex 9 :\n    002 Archive\n    004 Archive\n    006 Archive"_s)
+            << QStringList{u"1"_s, u"9"_s, u"4"_s, u"9"_s, u"1"_s, u"9"_s} << 1;
         QTest::newRow("above 65535") << QStringList{u"70000"_s, u"1"_s}
                                      << u"Les indexes doivent être compris entre 0 et 65535 !"_s
-                                     << QStringList{u"70000"_s, u"1"_s};
+                                     << QStringList{u"70000"_s, u"1"_s} << 0;
         QTest::newRow("padded") << QStringList{u"7"_s, u"0012"_s, u"345"_s} << QString()
-                                << QStringList{u"007"_s, u"0012"_s, u"345"_s};
+                                << QStringList{u"007"_s, u"0012"_s, u"345"_s} << 0;
         QTest::newRow("not a 32-bit number")
             << QStringList{u"2147483648"_s}
             << u"'2147483648' n'est pas une valeur entière correcte."_s
-            << QStringList{u"2147483648"_s};
+            << QStringList{u"2147483648"_s} << 0;
     }
     void theCheck() {
         QFETCH(QStringList, typed);
         QFETCH(QString, message);
         QFETCH(QStringList, after);
+        QFETCH(int, current);
         fill(typed);
+        form_->StringGrid2->setCurrentCell(0, static_cast<int>(typed.size()));
         form_->BtVerifier->click();
         QCOMPARE(indexes(), after);
         QCOMPARE(form_->BtValider->isEnabled(), message.isEmpty());
@@ -216,6 +240,10 @@ private Q_SLOTS:
             QCOMPARE(messages_[0].text, message);
             QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
             QCOMPARE(messages_[0].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
+        }
+        if (current > 0) {
+            QCOMPARE(form_->StringGrid2->currentRow(), current);
+            QCOMPARE(form_->StringGrid2->currentIndex().column(), 0);
         }
     }
 
@@ -255,7 +283,9 @@ private Q_SLOTS:
         QTest::newRow("page down") << int(Qt::Key_PageDown) << none << false << 0 << 3;
         QTest::newRow("down in the editor") << int(Qt::Key_Down) << none << true << 0 << 3;
         QTest::newRow("up in the editor") << int(Qt::Key_Up) << none << true << 0 << 1;
-        QTest::newRow("tab in the editor") << int(Qt::Key_Tab) << none << true << 1 << 2;
+        QTest::newRow("tab in the editor") << int(Qt::Key_Tab) << none << true << 0 << 3;
+        QTest::newRow("shift+tab in the editor")
+            << int(Qt::Key_Backtab) << int(Qt::ShiftModifier) << true << 0 << 1;
     }
     void movingTheCurrentCellDisablesValider() {
         QFETCH(int, key);
@@ -271,34 +301,79 @@ private Q_SLOTS:
         QWidget* target = grid;
         if (inEditor) {
             QTest::keyClicks(grid, u"7"_s); // opens the editor with it
-            target = grid->viewport()->findChild<QLineEdit*>();
-            QVERIFY(target != nullptr);
         }
-        form_->BtVerifier->click();
+        form_->BtVerifier->click(); // commits the editor's text first
         QVERIFY(form_->BtValider->isEnabled());
+        if (inEditor) {
+            QCOMPARE(grid->cell(0, 2), "007");
+            QTest::keyClick(grid, Qt::Key_F2); // opened again, which is no move
+            target = QApplication::focusWidget();
+            QVERIFY(qobject_cast<QLineEdit*>(target) != nullptr);
+            QVERIFY(form_->BtValider->isEnabled());
+        }
         QTest::keyClick(target, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QCOMPARE(grid->currentIndex().column(), column);
         QCOMPARE(grid->currentRow(), row);
         QVERIFY(!form_->BtValider->isEnabled());
     }
 
-    // The keyboard reaches the buttons: Tab leaves the grid, and Shift+Tab comes back to it.
-    void tabLeavesTheGrid() {
-        fill({u"1"_s, u"2"_s});
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get())); // the focus is followed
-        auto* grid = form_->StringGrid2;
-        ClickCell(grid, 0, 1);
-        QTest::keyClick(grid, Qt::Key_Tab); // Valider is disabled: on to Vérifier
-        QCOMPARE(QApplication::focusWidget(), form_->BtVerifier);
+    // Tab and Shift+Tab walk the indexes, in the editor or not, and leave the grid past the
+    // last and the first; Shift+Tab from the buttons comes back to the grid.
+    void tabWalksTheIndexesThenLeaves() {
+        auto* grid = showActive({u"1"_s, u"2"_s, u"3"_s}); // the focus is followed
+        QVERIFY(grid != nullptr);
+        const auto focus = [] { return QApplication::focusWidget(); };
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(grid, Qt::Key_Tab);
+        QCOMPARE(grid->currentRow(), 2);
+        QVERIFY(focus() != grid); // in the editor, its text chosen
+        QTest::keyClicks(focus(), u"7"_s);
+        QTest::keyClick(focus(), Qt::Key_Tab);
+        QCOMPARE(grid->currentRow(), 3);
+        QCOMPARE(grid->currentIndex().column(), 0);
+        QCOMPARE(indexes(), (QStringList{u"1"_s, u"7"_s, u"3"_s}));
+        QTest::keyClick(focus(), Qt::Key_Tab); // Valider is disabled: on to Vérifier
+        QCOMPARE(focus(), form_->BtVerifier);
         QTest::keyClick(form_->BtVerifier, Qt::Key_Space);
         QVERIFY(form_->BtValider->isEnabled());
         QTest::keyClick(form_->BtVerifier, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), form_->BtValider);
+        QCOMPARE(focus(), form_->BtValider);
         QTest::keyClick(form_->BtValider, Qt::Key_Backtab, Qt::ShiftModifier);
-        QCOMPARE(QApplication::focusWidget(), grid);
-        QCOMPARE(grid->currentRow(), 1);
+        QCOMPARE(focus(), grid);
+        QCOMPARE(grid->currentRow(), 3);
         QVERIFY(form_->BtValider->isEnabled());
+        QTest::keyClick(grid, Qt::Key_Backtab, Qt::ShiftModifier);
+        QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(grid->currentRow(), 1);
+        QTest::keyClick(focus(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focus(), form_->BitBtn2);
+    }
+
+    // The access keys act from the grid's editor, whose text counts: the keyboard alone types
+    // the indexes, checks them and validates, or cancels.
+    void accessKeysActFromTheGrid_data() {
+        QTest::addColumn<int>("last");
+        QTest::addColumn<int>("result");
+        QTest::newRow("valider") << int(Qt::Key_V) << int(QDialog::Accepted);
+        QTest::newRow("annuler") << int(Qt::Key_N) << int(QDialog::Rejected);
+    }
+    void accessKeysActFromTheGrid() {
+        QFETCH(int, last);
+        QFETCH(int, result);
+        auto* grid = showActive({u"1"_s, u"2"_s}); // the focus is followed
+        QVERIFY(grid != nullptr);
+        QTest::keyClicks(grid, u"9"_s);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* editor = QApplication::focusWidget();
+        QVERIFY(editor != grid);
+        QTest::keyClicks(editor, u"4"_s);
+        QTest::keyClick(editor, Qt::Key_R, Qt::AltModifier);
+        QTRY_VERIFY(form_->BtValider->isEnabled());
+        QCOMPARE(indexes(), (QStringList{u"009"_s, u"004"_s}));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key(last), Qt::AltModifier);
+        QTRY_VERIFY(!form_->isVisible());
+        QCOMPARE(form_->result(), result);
+        QVERIFY(messages_.isEmpty());
     }
 
     // After a good check, Shift+Tab back into the grid and a change to the current cell: any
@@ -306,18 +381,16 @@ private Q_SLOTS:
     void changingACellAfterACheckDisablesValider_data() {
         QTest::addColumn<QString>("way");
         QTest::addColumn<QStringList>("after");
-        QTest::newRow("typed") << u"typed"_s << QStringList{u"9"_s, u"012"_s};
-        QTest::newRow("backspace") << u"backspace"_s << QStringList{u"00"_s, u"012"_s};
-        QTest::newRow("pasted") << u"pasted"_s << QStringList{u"0075"_s, u"012"_s};
+        QTest::newRow("typed") << u"typed"_s << QStringList{u"007"_s, u"9"_s};
+        QTest::newRow("backspace") << u"backspace"_s << QStringList{u"007"_s, u"01"_s};
+        QTest::newRow("pasted") << u"pasted"_s << QStringList{u"007"_s, u"0125"_s};
     }
     void changingACellAfterACheckDisablesValider() {
         QFETCH(QString, way);
         QFETCH(QStringList, after);
-        fill({u"007"_s, u"012"_s});
-        form_->show();
-        QVERIFY(QTest::qWaitForWindowActive(form_.get()));
-        auto* grid = form_->StringGrid2;
-        ClickCell(grid, 0, 1); // editing on, in row 1
+        auto* grid = showActive({u"007"_s, u"012"_s}); // the focus is followed
+        QVERIFY(grid != nullptr);
+        ClickCell(grid, 0, 2); // editing on, in the last row, which Tab leaves
         QTest::keyClick(grid, Qt::Key_Tab);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QVERIFY(form_->BtValider->isEnabled());
@@ -396,6 +469,14 @@ private Q_SLOTS:
         QVERIFY(!grid->editing());
         QTest::keyClicks(grid, u"9"_s);
         QCOMPARE(indexes(), (QStringList{u"003"_s, u"004"_s}));
+        // Reached by the keyboard while the index column takes digits, the titles take none.
+        ClickCell(grid, 0, 2);
+        QVERIFY(grid->editing());
+        QTest::keyClick(grid, Qt::Key_Right);
+        QCOMPARE(grid->currentIndex().column(), 1);
+        QTest::keyClicks(grid, u"77"_s);
+        QCOMPARE(grid->cell(1, 2), "002 Archive");
+        QCOMPARE(QApplication::focusWidget(), grid);
 
         ClickCell(grid, 0, 1);
         QVERIFY(grid->editing());

@@ -193,8 +193,19 @@ private:
         std::string number;
     };
     // Copies one savegame into its archive, asking first when an archive of that name holds
-    // other bytes; false when the undo record refused it (the command stops there).
+    // other bytes; false when the undo record refused it (the command stops there). A savegame
+    // that cannot be archived sets CopyErrorFlag and is named, with why, in copyFailures_.
     bool archiveSave(core::UndoRecording& recording, const SaveToArchive& save);
+    // Why a savegame whose header gave no number cannot be archived.
+    static QString whyNoNumber(const std::string& path);
+    // A line for each savegame of the command that could not be archived.
+    QString copyFailureLines() const;
+    void startCopies();
+    struct CopyFailure {
+        std::string name;
+        QString cause;
+    };
+    std::vector<CopyFailure> copyFailures_;
     // Whether each savegame row's file is in an archive, shown in its file-name cell.
     void showArchivedState();
     std::string archiveHolding(const SaveToArchive& save);

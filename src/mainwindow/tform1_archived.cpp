@@ -8,6 +8,7 @@
 #include "core/header.h"
 #include "core/names.h"
 #include "core/undo.h"
+#include "error_causes.h"
 #include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
@@ -150,15 +151,58 @@ QString TForm1::unarchivedMarkedSaves() {
     return lines;
 }
 
+void TForm1::startCopies() {
+    Program.CopyErrorFlag = false;
+    copyFailures_.clear();
+}
+
+QString TForm1::copyFailureLines() const {
+    QString lines;
+    for (const auto& [name, cause] : copyFailures_) {
+        lines += u"\r\n"_s + toolkit::ToQ(name) + u" : "_s + cause;
+    }
+    return lines;
+}
+
+QString TForm1::whyNoNumber(const std::string& path) {
+    core::FileHandle file = core::kNoFile;
+    if (const int error = core::Fs().Open(path, core::OpenMode::Read, file); error != 0) {
+        return CauseOf(error);
+    }
+    std::int64_t size = 0;
+    const int error = core::Fs().Size(file, size);
+    core::Fs().Close(file);
+    if (error != 0) {
+        return CauseOf(error);
+    }
+    return size < static_cast<std::int64_t>(core::kHeaderSize)
+               ? u"plus court que l'en-tête d'une sauvegarde (%1 octets sur %2)"_s.arg(size).arg(
+                     core::kHeaderSize)
+               : u"son en-tête ne se lit pas"_s;
+}
+
 bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& save) {
     const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
-    // No number: the header could not be read. A scene name that is not a plain file name
-    // must never become a path.
-    if (save.number.empty() || !core::StaysInFolder(fileName)) {
-        Program.CopyErrorFlag = true;
-        return true;
-    }
     const std::string source = Program.ProgramFolder + save.name;
+    const auto fail = [&](QString cause) {
+        Program.CopyErrorFlag = true;
+        copyFailures_.push_back({save.name, std::move(cause)});
+        return true;
+    };
+    // No number: the header could not be read. A scene name that is not a plain file name
+    // must never become a path, and one with a leading dot would give an archive that file
+    // managers hide.
+    if (save.number.empty()) {
+        return fail(whyNoNumber(source));
+    }
+    if (!core::StaysInFolder(fileName)) {
+        return fail(u"le nom de sa scène, « "_s + toolkit::ToQ(save.description) +
+                    u" », ne peut pas être un nom de fichier"_s);
+    }
+    if (save.description.starts_with('.')) {
+        return fail(u"le nom de sa scène, « "_s + toolkit::ToQ(save.description) +
+                    u" », commence par un point : son archive serait un fichier caché"_s);
+    }
     const std::string target = Program.ArchiveFolder + fileName;
     // The copy takes the place of every case twin of its name: each must hold these bytes
     // already, or the user is asked.
@@ -178,8 +222,11 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
                                core::UndoPlace::GameFolder, save.name)) {
         return false;
     }
-    if (core::CopyFileBlocks(source, target, 0) != 0) {
-        Program.CopyErrorFlag = true;
+    // A source that cannot be opened is a failure with its cause too.
+    if (const int error =
+            core::CopyWholeFile(source, target, core::CopyPlacement::ReplaceEveryCase);
+        error != 0) {
+        return fail(CauseOf(error));
     }
     return true;
 }
@@ -227,7 +274,7 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     if (answer != toolkit::MessageResult::Yes) {
         return ExportGuard::Cancel;
     }
-    Program.CopyErrorFlag = false;
+    startCopies();
     bool recorded = true;
     {
         const core::CopyRun run;
@@ -247,7 +294,8 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     if (Program.CopyErrorFlag) {
         // A savegame that could not be archived is not replaced.
         toolkit::ShowMessage(toolkit::MessageKind::Error,
-                             u"Il y a des erreurs ! L'export n'a pas eu lieu."_s,
+                             u"Il y a des erreurs ! L'export n'a pas eu lieu."_s +
+                                 copyFailureLines(),
                              static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
         return ExportGuard::Stop;
     }

@@ -139,11 +139,11 @@ void TForm1::BtCommencerClick() {
     if (Program.CopyRunning) {
         return;
     }
-    Program.CopyErrorFlag = false;
+    startCopies();
     ArchiveSelectedSaves();
     if (Program.CopyErrorFlag) {
-        toolkit::ShowMessage(toolkit::MessageKind::Confirmation, u"Il y a des erreurs ! "_s,
-                             kYesNo);
+        toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
+                             u"Il y a des erreurs ! "_s + copyFailureLines(), kYesNo);
     }
     RefreshArchiveList();
     FileListBox2.reread();

@@ -228,6 +228,25 @@ private Q_SLOTS:
         QVERIFY(!form().Annuler1->isEnabled());
     }
 
+    // "Archiver d'abord" over a savegame that cannot be archived: the export does not take
+    // place, and the message names the savegame and why.
+    void anExportWhoseArchivingFailsSaysWhy() {
+        const std::string junk(40, 'x');
+        game_->write("savegame.0", junk);
+        archive("A.004", SavegameBytes("A", 4, "a"));
+        open();
+        ClickRow(form().StringGrid2, 1);          // A.004
+        answers_ = {toolkit::MessageResult::Yes}; // "Archiver d'abord"
+        form().BtExporter->click();
+        QCOMPARE(messages_.size(), 2);
+        QVERIFY(messages_[0].text.startsWith(u"L'export va remplacer des sauvegardes"_s));
+        QCOMPARE(messages_[1].kind, toolkit::MessageKind::Error);
+        QCOMPARE(messages_[1].text, u"Il y a des erreurs ! L'export n'a pas eu lieu.\r\n"
+                                    u"savegame.0 : plus court que l'en-tête d'une sauvegarde (40 "
+                                    u"octets sur 77)"_s);
+        QCOMPARE(Contents(game_->path() / "savegame.0"), junk);
+    }
+
     // Into empty slots, or over savegames an archive holds, the export asks nothing.
     void theExportAsksNothingWhenNothingWouldBeLost() {
         game_->write("savegame.1", SavegameBytes("Pont", 8, "p"));

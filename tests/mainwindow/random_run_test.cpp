@@ -527,7 +527,7 @@ class RandomRunTest : public WindowTest {
                 messages_.size() > messagesBefore + 0 &&
                 std::any_of(messages_.begin() + messagesBefore, messages_.end(), [](const auto& m) {
                     return m.kind == toolkit::MessageKind::Error ||
-                           m.text == u"Il y a des erreurs ! "_s;
+                           m.text.startsWith(u"Il y a des erreurs ! "_s);
                 });
             QVERIFY2(!struck || said, qPrintable(where() + u" : un échec n'a pas été dit"_s));
             QCOMPARE(faulty->OpenFiles(), 0u);

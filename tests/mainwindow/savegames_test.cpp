@@ -187,18 +187,29 @@ private Q_SLOTS:
         game_->write("savegame.2", SavegameBytes("../../Evasion", 9));
         game_->write("savegame.3", SavegameBytes("a/b", 10));
         game_->write("savegame.4", SavegameBytes("Le pont", 8));
+        game_->write("savegame.5", SavegameBytes(".Cachette", 11)); // its archive hidden
         open();
-        mark({1, 2, 3, 4, 5});
+        mark({1, 2, 3, 4, 5, 6});
         std::filesystem::remove(game_->path() / "savegame.0"); // vanished since the rebuild
         form().BtCommencer->click();
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
-        QCOMPARE(messages_[0].text, u"Il y a des erreurs ! "_s);
+        // The text, then each savegame left out and why.
+        QCOMPARE(messages_[0].text.split(u"\r\n"_s),
+                 (QStringList{u"Il y a des erreurs ! "_s, u"savegame.0 : fichier introuvable"_s,
+                              u"savegame.1 : plus court que l'en-tête d'une sauvegarde (40 octets "
+                              u"sur 77)"_s,
+                              u"savegame.2 : le nom de sa scène, « ../../Evasion », ne peut pas "
+                              u"être un nom de fichier"_s,
+                              u"savegame.3 : le nom de sa scène, « a/b », ne peut pas être un nom "
+                              u"de fichier"_s,
+                              u"savegame.5 : le nom de sa scène, « .Cachette », commence par un "
+                              u"point : son archive serait un fichier caché"_s}));
         QCOMPARE(messages_[0].buttons, toolkit::MessageButton::Yes | toolkit::MessageButton::No);
         QCOMPARE(NamesIn(archives()), std::set<std::string>{"Le pont.008"});
         QCOMPARE(NamesIn(game_->path()),
                  (std::set<std::string>{"Archives", "savegame.1", "savegame.2", "savegame.3",
-                                        "savegame.4"}));
+                                        "savegame.4", "savegame.5"}));
         QVERIFY(!std::filesystem::exists(game_->path().parent_path() / "Evasion.009"));
     }
 
@@ -256,7 +267,8 @@ private Q_SLOTS:
         const core::ScopedFileSystem full(fs);
         answers_ = {toolkit::MessageResult::Yes}; // replace the different Ville.007
         form().BtCommencer->click();
-        QCOMPARE(texts().last(), u"Il y a des erreurs ! "_s);
+        QCOMPARE(texts().last(), u"Il y a des erreurs ! \r\nsavegame.0 : disque plein\r\n"
+                                 u"savegame.1 : disque plein"_s);
         QCOMPARE(NamesIn(archives()), std::set<std::string>{"Ville.007"});
         QCOMPARE(Contents(archives() / "Ville.007"), SavegameBytes("Ville", 7, "ancienne"));
     }

@@ -198,6 +198,8 @@ private:
     bool archiveSave(core::UndoRecording& recording, const SaveToArchive& save);
     // Why a savegame whose header gave no number cannot be archived.
     static QString whyNoNumber(const std::string& path);
+    // Why a file of the archive folder is no archive to export, or nothing when it is one.
+    static std::optional<QString> whyNoArchive(const std::string& fileName);
     // A line for each savegame of the command that could not be archived.
     QString copyFailureLines() const;
     void startCopies();

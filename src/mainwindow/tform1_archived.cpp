@@ -164,21 +164,44 @@ QString TForm1::copyFailureLines() const {
     return lines;
 }
 
-QString TForm1::whyNoNumber(const std::string& path) {
+namespace {
+// The size of the file at `path`, or its error number.
+int SizeOf(const std::string& path, std::int64_t& size) {
     core::FileHandle file = core::kNoFile;
     if (const int error = core::Fs().Open(path, core::OpenMode::Read, file); error != 0) {
-        return CauseOf(error);
+        return error;
     }
-    std::int64_t size = 0;
     const int error = core::Fs().Size(file, size);
     core::Fs().Close(file);
-    if (error != 0) {
+    return error;
+}
+
+QString ShorterThanAHeader(std::int64_t size) {
+    return u"plus court que l'en-tête d'une sauvegarde (%1 octets sur %2)"_s.arg(size).arg(
+        core::kHeaderSize);
+}
+} // namespace
+
+QString TForm1::whyNoNumber(const std::string& path) {
+    std::int64_t size = 0;
+    if (const int error = SizeOf(path, size); error != 0) {
         return CauseOf(error);
     }
-    return size < static_cast<std::int64_t>(core::kHeaderSize)
-               ? u"plus court que l'en-tête d'une sauvegarde (%1 octets sur %2)"_s.arg(size).arg(
-                     core::kHeaderSize)
-               : u"son en-tête ne se lit pas"_s;
+    return size < static_cast<std::int64_t>(core::kHeaderSize) ? ShorterThanAHeader(size)
+                                                               : u"son en-tête ne se lit pas"_s;
+}
+
+std::optional<QString> TForm1::whyNoArchive(const std::string& fileName) {
+    if (!core::IsArchiveFileName(fileName)) {
+        return u"son nom n'est pas celui d'une archive (scène.numéro)"_s;
+    }
+    std::int64_t size = 0;
+    // One that does not open is left to the copy, which says so.
+    if (SizeOf(Program.ArchiveFolder + fileName, size) == 0 &&
+        size < static_cast<std::int64_t>(core::kHeaderSize)) {
+        return ShorterThanAHeader(size);
+    }
+    return std::nullopt;
 }
 
 bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& save) {

@@ -181,6 +181,21 @@ void TForm1::BtExporterClick() {
             sources.push_back(ListBox1[static_cast<std::size_t>(row - 1)].fileName);
         }
     }
+    // What the game could not load never takes a savegame's place: the export does not take
+    // place, before anything is copied.
+    QString noArchives;
+    for (const auto& source : sources) {
+        if (const auto why = whyNoArchive(source)) {
+            noArchives += u"\r\n"_s + toolkit::ToQ(source) + u" : "_s + *why;
+        }
+    }
+    if (!noArchives.isEmpty()) {
+        toolkit::ShowMessage(
+            toolkit::MessageKind::Error,
+            u"Ces fichiers ne sont pas des archives : l'export n'a pas eu lieu."_s + noArchives,
+            static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+        return;
+    }
     std::vector<std::string> failed;
     // Archiving first, where the player asks for it, is part of the export: one undo takes both.
     core::UndoRecording recording(core::UndoCommand::Export);

@@ -190,27 +190,29 @@ private Q_SLOTS:
 
     // Names whose entry does not turn back into them: each row still acts on its own file.
     void aRowActsOnTheFileItWasListedFrom() {
-        archive("Le pont", "sans point");
-        archive("Le pont.", "avec point");
-        archive("Le pont.0 12", "avec blanc");
+        const std::string two = SavegameBytes("Le pont", 12, "deux chiffres");
+        const std::string four = SavegameBytes("Le pont", 12, "quatre chiffres");
+        const std::string three = SavegameBytes("Le pont", 12, "trois chiffres");
+        archive("Le pont.12", two);
+        archive("Le pont.0012", four);
+        archive("Le pont.012", three);
         open();
         QCOMPARE(Column(*grid(), 1),
-                 (std::vector<std::string>{"0 12 Le pont", " Le pont", " Le pont"}));
-        QCOMPARE(form().ListBox1[2].fileName, "Le pont.");
+                 (std::vector<std::string>{"0012 Le pont", "012 Le pont", "12 Le pont"}));
+        QCOMPARE(form().ListBox1[2].fileName, "Le pont.12");
         for (const int row : {1, 3}) {
             ClickRow(grid(), row);
         }
         form().BtExporter->click();
         QVERIFY(messages_.isEmpty());
-        QCOMPARE(Contents(game_->path() / "savegame.0"), "avec blanc");
-        QCOMPARE(Contents(game_->path() / "savegame.1"), "avec point");
-        QCOMPARE(Contents(game_->path() / "Archives" / "Le pont"), "sans point");
+        QCOMPARE(Contents(game_->path() / "savegame.0"), four);
+        QCOMPARE(Contents(game_->path() / "savegame.1"), two);
 
         archive("A.005", SavegameBytes("A", 5)); // sorts in between: the marks follow
         form().FileListBox2.reread();
-        QCOMPARE(Marked(*grid()), (std::vector<int>{1, 4}));
+        QCOMPARE(Marked(*grid()), (std::vector<int>{2, 4}));
         form().BtExporter->click();
-        QCOMPARE(Contents(game_->path() / "savegame.1"), "avec point");
+        QCOMPARE(Contents(game_->path() / "savegame.1"), two);
     }
 
     // Names from an old zip (Windows-1252 bytes) or with a letter the code page lacks: each
@@ -249,6 +251,32 @@ private Q_SLOTS:
         QCOMPARE(messages_.size(), 2);
         QCOMPARE(NamesIn(archives), (std::set<std::string>{omega, "Ville.007", raw}));
         QCOMPARE(Contents(archives / raw), SavegameBytes(raw, 99));
+    }
+
+    // A file of the folder that the game could not load is listed, but never exported: one box
+    // names each marked one and why, and nothing is copied.
+    void onlyArchivesAreExported() {
+        archive("A.004", SavegameBytes("A", 4));
+        archive("Le pont de Keldrun.999", std::string(35, 'p'));
+        archive("notes.txt", SavegameBytes("Notes", 1));
+        game_->write("savegame.0", SavegameBytes("Garde", 3));
+        open();
+        const auto before = FilesBelow(game_->path());
+        QCOMPARE(form().ListBox1.size(), 3u);
+        for (const int row : {1, 2, 3}) {
+            ClickRow(grid(), row);
+        }
+        form().BtExporter->click();
+        QCOMPARE(messages_.size(), 1);
+        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+        QCOMPARE(
+            messages_[0].text.split(u"\r\n"_s),
+            (QStringList{u"Ces fichiers ne sont pas des archives : l'export n'a pas eu lieu."_s,
+                         u"Le pont de Keldrun.999 : plus court que l'en-tête d'une sauvegarde "
+                         u"(35 octets sur 77)"_s,
+                         u"notes.txt : son nom n'est pas celui d'une archive (scène.numéro)"_s}));
+        QVERIFY(FilesBelow(game_->path()) == before);
+        QVERIFY(!form().Annuler1->isEnabled());
     }
 
     void exportReportsTheArchivesItCouldNotCopy() {

@@ -165,13 +165,11 @@ private:
 
     // In the middle of a command (a box open, a copy yielding, the wait for the game, the
     // reindex window), the panels are what the command reads and fills: the look waits for
-    // its end. A file system put in place by a test counts and breaks calls in their order,
-    // which the watcher's reads would shift: they wait for it to go.
+    // its end.
     bool busy() const {
         return Program.CopyRunning || toolkit::HandlerRunning() ||
                QApplication::activeModalWidget() != nullptr ||
-               (form_.reindex_ != nullptr && form_.reindex_->isVisible()) ||
-               &core::Fs() != &core::PlatformFileSystem();
+               (form_.reindex_ != nullptr && form_.reindex_->isVisible());
     }
 
     void look() {

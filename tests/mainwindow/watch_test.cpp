@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
@@ -194,6 +195,20 @@ private Q_SLOTS:
         QCOMPARE(rowsMeanwhile, (Names{"001 A", "002 B"}));
         QCOMPARE(archivesMeanwhile, (Names{"001 A", "002 B"}));
         QCOMPARE(Entries(form()), (Names{"001 A", "002 B", "003 C"})); // read at its end
+    }
+
+    // The watch is the player's whatever file system the program goes through: one that a
+    // test puts in place (as the fault sweeps and the random run do) takes its reads too.
+    void theWatchLooksThroughAnyFileSystem() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        open();
+        core::FaultyFileSystem counting; // no fault: it only counts the calls
+        const core::ScopedFileSystem installed(counting);
+        game_->write("savegame.3", SavegameBytes("Pont", 8));
+        QTRY_COMPARE_WITH_TIMEOUT(savegames(), (Names{"savegame.0", "savegame.3"}),
+                                  kWatchWaitLimit);
+        QVERIFY(!counting.Calls().empty());
+        QVERIFY(messages_.isEmpty());
     }
 
     // After a command has read its folders again, what it changed there is not read once more.

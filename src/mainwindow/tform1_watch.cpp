@@ -4,16 +4,20 @@
 // middle of a command.
 #include "tform1.h"
 
+#include "core/folder_watch.h"
 #include "core/fs.h"
 #include "core/names.h"
 #include "program_state.h"
 #include "toolkit/error_report.h"
-#include "toolkit/qtext.h"
 #include "windows/tform4.h"
 
 #include <QApplication>
-#include <QFileSystemWatcher>
 #include <QTimer>
+#ifdef Q_OS_WIN
+#include <QWinEventNotifier>
+#else
+#include <QSocketNotifier>
+#endif
 
 #include <algorithm>
 #include <functional>
@@ -29,13 +33,19 @@ namespace {
 // the change to show within half a second.
 constexpr int kSettleMilliseconds = 200;
 
-// A folder as the watcher names it: without its final separator.
-std::string WithoutSeparator(std::string folder) {
-    if (folder.size() > 1 && folder.back() == core::kSeparator) {
-        folder.pop_back();
-    }
-    return folder;
+// What wakes the window's loop when a watch has something to tell: a descriptor turned
+// readable, or a handle signalled.
+#ifdef Q_OS_WIN
+using Notifier = QWinEventNotifier;
+Notifier* MakeNotifier(core::FolderWatch::Waitable handle, QObject* parent) {
+    return new QWinEventNotifier(reinterpret_cast<Qt::HANDLE>(handle), parent);
 }
+#else
+using Notifier = QSocketNotifier;
+Notifier* MakeNotifier(core::FolderWatch::Waitable handle, QObject* parent) {
+    return new QSocketNotifier(static_cast<qintptr>(handle), QSocketNotifier::Read, parent);
+}
+#endif
 
 // A listed file as a look at the disk sees it, without reading it: a file written or replaced
 // since has another stamp.
@@ -90,57 +100,76 @@ void KeepingPlace(toolkit::StringGrid& grid, const std::function<std::string(int
 
 class TForm1::FolderWatch : public QObject {
 public:
-    explicit FolderWatch(TForm1& form)
-        : QObject(&form), form_(form),
-          gamePath_(toolkit::PathToQ(WithoutSeparator(Program.ProgramFolder))),
-          archivePath_(toolkit::PathToQ(WithoutSeparator(Program.ArchiveFolder))),
-          watcher_(new QFileSystemWatcher(this)), settle_(new QTimer(this)) {
-        watcher_->setObjectName(QStringLiteral("FolderWatcher"));
+    explicit FolderWatch(TForm1& form) : QObject(&form), form_(form), settle_(new QTimer(this)) {
         settle_->setObjectName(QStringLiteral("FolderWatchDelay"));
         settle_->setSingleShot(true);
         settle_->setInterval(kSettleMilliseconds);
-        connect(watcher_, &QFileSystemWatcher::directoryChanged, this, &FolderWatch::told);
-        connect(watcher_, &QFileSystemWatcher::fileChanged, this, &FolderWatch::told);
         connect(settle_, &QTimer::timeout, this, [this] { look(); });
         keepWatching();
-        savegamesOwed_ = archivesOwed_ = false; // the panels are read at activation
+        game_.owed = archives_.owed = false; // the panels are read at activation
+    }
+    // The notifiers, children, would otherwise outlive the descriptors they wait on.
+    ~FolderWatch() override {
+        stop(game_);
+        stop(archives_);
     }
 
-    // A save over a savegame in place changes no name in the game folder: the savegames are
-    // watched one by one too, taken again at every read so that no watch stays on a file that
-    // was replaced, and before their stamps so that no change falls between the two.
+    // A save over a savegame in place changes no name in the game folder: the folder's watch
+    // tells writes too, and the stamps tell whether the table shows the files as they are.
     void noteSavegames() {
-        const auto savegames = SavegamesAmong(form_.FileListBox1.items());
-        if (const QStringList watched = watcher_->files(); !watched.isEmpty()) {
-            watcher_->removePaths(watched);
-        }
-        QStringList files;
-        for (const auto& name : savegames) {
-            files.append(toolkit::PathToQ(Program.ProgramFolder + name));
-        }
-        if (!files.isEmpty()) {
-            watcher_->addPaths(files);
-        }
-        savegamesSeen_ = Seen(Program.ProgramFolder, savegames);
+        savegamesSeen_ = Seen(Program.ProgramFolder, SavegamesAmong(form_.FileListBox1.items()));
     }
 
 private:
-    void told(const QString& path) {
-        (path == archivePath_ ? archivesOwed_ : savegamesOwed_) = true;
-        if (!settle_->isActive()) {
-            settle_->start(); // a burst is looked at once, from its first change
+    // A folder's watch, by the disk's own name of the folder, and what wakes the window's loop
+    // when it tells a change.
+    struct Folder {
+        core::FolderWatch watch;
+        Notifier* notifier = nullptr;
+        bool owed = false; // its panel is owed a look
+    };
+
+    // Watches the folder at `path` anew; false when it cannot be (missing, or the system's
+    // limit of watches reached): the lists then follow the program's own commands only.
+    bool watch(Folder& folder, const std::string& path) {
+        stop(folder);
+        if (!core::Fs().IsFolder(path) || folder.watch.Watch(path) != 0) {
+            return false;
+        }
+        folder.notifier = MakeNotifier(folder.watch.Handle(), this);
+        connect(folder.notifier, &Notifier::activated, this, [this, &folder] { told(folder); });
+        return true;
+    }
+
+    // Called from the notifier's own signal too: it goes later, silenced first.
+    void stop(Folder& folder) {
+        if (folder.notifier != nullptr) {
+            folder.notifier->setEnabled(false);
+            folder.notifier->deleteLater();
+            folder.notifier = nullptr;
+        }
+        folder.watch.Stop();
+    }
+
+    void told(Folder& folder) {
+        if (folder.watch.Take()) {
+            folder.owed = true;
+            if (!settle_->isActive()) {
+                settle_->start(); // a burst is looked at once, from its first change
+            }
+        }
+        if (!folder.watch.Watching()) {
+            stop(folder); // the folder went: watched again once it is back
         }
     }
 
     // In the middle of a command (a box open, a copy yielding, the wait for the game, the
     // reindex window), the panels are what the command reads and fills: the look waits for
-    // its end. A file system put in place by a test counts and breaks calls in their order,
-    // which the watcher's reads would shift: they wait for it to go.
+    // its end.
     bool busy() const {
         return Program.CopyRunning || toolkit::HandlerRunning() ||
                QApplication::activeModalWidget() != nullptr ||
-               (form_.reindex_ != nullptr && form_.reindex_->isVisible()) ||
-               &core::Fs() != &core::PlatformFileSystem();
+               (form_.reindex_ != nullptr && form_.reindex_->isVisible());
     }
 
     void look() {
@@ -149,29 +178,26 @@ private:
             return;
         }
         keepWatching();
-        if (std::exchange(savegamesOwed_, false)) {
+        if (std::exchange(game_.owed, false)) {
             toolkit::RunGuarded([this] { followSavegames(); });
         }
-        if (std::exchange(archivesOwed_, false)) {
+        if (std::exchange(archives_.owed, false)) {
             toolkit::RunGuarded([this] { followArchives(); });
         }
     }
 
-    // The watcher lets go of a deleted folder only once nothing holds it open any more, and
-    // the program's lock holds the archive folder. The archive folder is made and deleted in
-    // the game folder: each change there takes it again, and its panel is owed a look.
+    // A deleted folder's watch may not end while something holds the folder open, and the
+    // program's lock holds the archive folder. The archive folder is made and deleted in the
+    // game folder: each change there takes it again, and its panel is owed a look.
     void keepWatching() {
-        const QStringList watched = watcher_->directories();
-        if (!watched.contains(gamePath_) && core::Fs().IsFolder(Program.ProgramFolder) &&
-            watcher_->addPath(gamePath_)) {
-            savegamesOwed_ = true;
+        if (!game_.watch.Watching() && watch(game_, Program.ProgramFolder)) {
+            game_.owed = true;
         }
-        if (watched.contains(archivePath_) && !savegamesOwed_) {
+        if (archives_.watch.Watching() && !game_.owed) {
             return;
         }
-        watcher_->removePath(archivePath_);
-        if (core::Fs().IsFolder(Program.ArchiveFolder) && watcher_->addPath(archivePath_)) {
-            archivesOwed_ = true;
+        if (watch(archives_, Program.ArchiveFolder)) {
+            archives_.owed = true;
         }
     }
 
@@ -228,12 +254,9 @@ private:
     }
 
     TForm1& form_;
-    const QString gamePath_;
-    const QString archivePath_;
-    QFileSystemWatcher* watcher_;
     QTimer* settle_;
-    bool savegamesOwed_ = false;
-    bool archivesOwed_ = false;
+    Folder game_;
+    Folder archives_;
     std::vector<SeenFile> savegamesSeen_; // what the savegame table was last built from
 };
 

@@ -50,6 +50,7 @@ struct Target {
     core::FsOperation operation;
     std::string folder;
     int skip;
+    bool operator==(const Target&) const = default;
 };
 
 std::vector<Target> TargetsOf(const std::vector<core::FsCall>& calls) {
@@ -432,6 +433,11 @@ class FaultSweepTest : public WindowTest {
             QVERIFY2(clean.undone && *clean.undone == old, command.name);
             const auto& calls = undo ? clean.undoCalls : clean.calls;
             const auto targets = TargetsOf(calls);
+            // The program's folder watch is on, as a player has it: it never looks at the
+            // folders in the middle of a command, so a run makes the same calls again, and the
+            // faults below reach each of them.
+            const Outcome again = runOnce(command, {});
+            QVERIFY2(TargetsOf(undo ? again.undoCalls : again.calls) == targets, command.name);
             if (std::getenv("KELDRUN_SWEEP_TRACE") != nullptr) {
                 for (std::size_t i = 0; i < calls.size(); ++i) {
                     qInfo("%zu: %d %s", i, static_cast<int>(calls[i].operation),

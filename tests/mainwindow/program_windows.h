@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four windows of a run of the program in a temporary game folder.
+#include "core/text.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "temp_folder.h"
@@ -73,7 +74,9 @@ inline QString NoTrashLine(const TempFolder& game) {
 }
 
 struct Program4 {
-    explicit Program4(const TempFolder& game) : form1((game.path() / "keldrun-archive").string()) {
+    // The program has the folder as text from its own executable's path, whatever its bytes.
+    explicit Program4(const TempFolder& game)
+        : form1(core::TextOfDiskName((game.path() / "keldrun-archive").string())) {
         form1.attachWindows(&form2, &form3, &form4);
     }
     keldrun::TForm1 form1;

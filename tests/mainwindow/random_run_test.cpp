@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A long seeded run of the real main window, driven through its handlers as a user and the
-// game would drive it, with files changed from outside and faults injected now and then. A
-// model of the two folders follows every step. A failure names the seed and the step.
+// game would drive it, with files changed from outside (now and then waited for until the
+// folder watch shows them) and faults injected now and then. A model of the two folders
+// follows every step. A failure names the seed and the step.
 // KELDRUN_SEED and KELDRUN_STEPS choose another run (scripts/random-runs.sh runs many).
 #include "core/copier.h"
 #include "core/header.h"
@@ -13,6 +14,7 @@
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/qtext.h"
+#include "watch_events.h"
 
 #include <QAction>
 #include <QLabel>
@@ -152,6 +154,18 @@ class RandomRunTest : public WindowTest {
                                     .value());
         }
         archivesStale_ = true;
+    }
+
+    // A change from outside; now and then the player waits for the watch to show it, and both
+    // panels then show the folders, whatever was changed in them before.
+    void fromOutside(const std::function<void()>& change) {
+        if (!chance(10)) {
+            change();
+            return;
+        }
+        QVERIFY2(SeenByTheWatch(form(), change),
+                 qPrintable(where() + u" : la surveillance n'a rien vu"_s));
+        savesStale_ = archivesStale_ = false;
     }
 
     void answerReindexWindow() {
@@ -485,12 +499,12 @@ class RandomRunTest : public WindowTest {
             case 9:
                 command = false;
                 action_ = u"le jeu sauvegarde"_s;
-                gameSaves();
+                fromOutside([this] { gameSaves(); });
                 break;
             case 10:
                 command = false;
                 action_ = u"archives changées du dehors"_s;
-                outsideChangesArchives();
+                fromOutside([this] { outsideChangesArchives(); });
                 break;
             case 11:
                 command = false;

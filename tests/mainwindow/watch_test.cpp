@@ -1,14 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
+#include "watch_events.h"
 
 #include <QAction>
-#include <QFileSystemWatcher>
 #include <QLabel>
 #include <QPushButton>
-#include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
 
@@ -17,8 +17,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 using Names = std::vector<std::string>;
-// Within half a second of the change, with room for a busy machine.
-constexpr int kShowsWithin = 1000;
 } // namespace
 
 class WatchTest : public WindowTest {
@@ -39,29 +37,51 @@ class WatchTest : public WindowTest {
         }
         return names;
     }
-    QFileSystemWatcher* watcher() { return form().findChild<QFileSystemWatcher*>(); }
     QTimer* delay() { return form().findChild<QTimer*>(u"FolderWatchDelay"_s); }
-
-    // Makes a change and waits until the watcher has been told of it and has looked at the
-    // folders since; false when that never came.
     bool seenByTheWatcher(const std::function<void()>& change) {
-        QSignalSpy told(watcher(), &QFileSystemWatcher::directoryChanged);
-        change();
-        if (!QTest::qWaitFor([&] { return !told.isEmpty(); })) {
-            return false;
-        }
-        QSignalSpy looked(delay(), &QTimer::timeout);
-        return QTest::qWaitFor([&] { return !looked.isEmpty(); });
+        return SeenByTheWatch(form(), change);
     }
+
+    // The session again, its game folder below a folder of this name, in the disk's bytes.
+    void startSessionBelow(const std::string& name) {
+        endSession();
+        parent_ = std::make_unique<TempFolder>();
+        const std::filesystem::path below = parent_->path() / name;
+        std::filesystem::create_directory(below);
+        const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
+        const QByteArray was = qgetenv("TMPDIR");
+        qputenv("TMPDIR", QByteArray::fromStdString(below.string())); // where TempFolder makes it
+        startSession(toolkit::MessageResult::Yes);
+        if (wasSet) {
+            qputenv("TMPDIR", was);
+        } else {
+            qunsetenv("TMPDIR");
+        }
+    }
+    std::unique_ptr<TempFolder> parent_;
 
 private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks();
         startSession(toolkit::MessageResult::Yes);
     }
-    void cleanup() { endSession(); }
+    void cleanup() {
+        endSession();
+        parent_.reset();
+    }
 
+    // Also in a game folder whose name is no UTF-8 (an old zip, a copy from a Windows disk):
+    // the folders are watched by the disk's bytes.
+    void changesFromOutsideShowAndMarksFollowTheirFiles_data() {
+        QTest::addColumn<QByteArray>("parent"); // the bytes of the game folder's parent's name
+        QTest::newRow("dossier ordinaire") << QByteArray();
+        QTest::newRow("dossier en Latin-1") << QByteArray("Jeux\xE9");
+    }
     void changesFromOutsideShowAndMarksFollowTheirFiles() {
+        QFETCH(QByteArray, parent);
+        if (!parent.isEmpty()) {
+            startSessionBelow(parent.toStdString());
+        }
         game_->write("savegame.3", SavegameBytes("Ville", 7));
         game_->write("savegame.6", SavegameBytes("Pont", 8));
         archive("A.001", 1);
@@ -81,10 +101,10 @@ private Q_SLOTS:
         std::filesystem::remove(archives() / "C.003");
 
         QTRY_COMPARE_WITH_TIMEOUT(savegames(), (Names{"savegame.0", "savegame.4", "savegame.6"}),
-                                  kShowsWithin);
+                                  kWatchWaitLimit);
         QTRY_COMPARE_WITH_TIMEOUT(Entries(form()), (Names{"000 D", "001 E", "002 B", "010 A"}),
-                                  kShowsWithin);
-        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cell(2, 3), "Tour", kShowsWithin);
+                                  kWatchWaitLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cell(2, 3), "Tour", kWatchWaitLimit);
         QCOMPARE(Marked(*form().StringGrid1), std::vector<int>{3});
         QCOMPARE(form().LabelSelections->text(), u"1"_s);
         QVERIFY(form().BtCommencer->isEnabled());
@@ -94,7 +114,7 @@ private Q_SLOTS:
 
         // A save over a savegame in place changes no name in the folder.
         game_->write("savegame.0", SavegameBytes("Donjon", 11));
-        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cell(2, 1), "Donjon", kShowsWithin);
+        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cell(2, 1), "Donjon", kWatchWaitLimit);
         QCOMPARE(form().StringGrid1->cell(3, 1), "011");
         QCOMPARE(Marked(*form().StringGrid1), std::vector<int>{3});
         QVERIFY(messages_.isEmpty());
@@ -111,20 +131,20 @@ private Q_SLOTS:
         QVERIFY(seenByTheWatcher(
             [&] { std::filesystem::rename(game_->path() / "autre", archives() / "Ville.007"); }));
         QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cellNote(1, 1), u"Dans aucune archive"_s,
-                                  kShowsWithin);
+                                  kWatchWaitLimit);
         QVERIFY(messages_.isEmpty());
     }
 
     void theArchiveFolderIsFollowedWhenMadeAgain() {
         archive("A.001", 1);
         open();
-        const QString folder = QString::fromStdString(archives().string());
-        std::filesystem::remove_all(archives());
-        QTRY_VERIFY(!watcher()->directories().contains(folder));
+        QVERIFY(seenByTheWatcher([&] { std::filesystem::remove_all(archives()); }));
         std::filesystem::create_directory(archives());
         archive("B.002", 2);
-        QTRY_COMPARE_WITH_TIMEOUT(Entries(form()), Names{"002 B"}, kShowsWithin);
-        QVERIFY(watcher()->directories().contains(folder));
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(form()), Names{"002 B"}, kWatchWaitLimit);
+        // Watched again: a change there shows too.
+        archive("C.003", 3);
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(form()), (Names{"002 B", "003 C"}), kWatchWaitLimit);
         QVERIFY(messages_.isEmpty()); // a missing folder is waited for
     }
 
@@ -150,8 +170,9 @@ private Q_SLOTS:
         QVERIFY(seen);
         QCOMPARE(savesMeanwhile, Names{"savegame.0"});
         QCOMPARE(archivesMeanwhile, Names{"001 A"});
-        QTRY_COMPARE_WITH_TIMEOUT(savegames(), (Names{"savegame.0", "savegame.5"}), kShowsWithin);
-        QTRY_COMPARE_WITH_TIMEOUT(Entries(form()), (Names{"001 A", "002 B"}), kShowsWithin);
+        QTRY_COMPARE_WITH_TIMEOUT(savegames(), (Names{"savegame.0", "savegame.5"}),
+                                  kWatchWaitLimit);
+        QTRY_COMPARE_WITH_TIMEOUT(Entries(form()), (Names{"001 A", "002 B"}), kWatchWaitLimit);
         QCOMPARE(Marked(*form().StringGrid1), std::vector<int>{1});
     }
 
@@ -174,6 +195,20 @@ private Q_SLOTS:
         QCOMPARE(rowsMeanwhile, (Names{"001 A", "002 B"}));
         QCOMPARE(archivesMeanwhile, (Names{"001 A", "002 B"}));
         QCOMPARE(Entries(form()), (Names{"001 A", "002 B", "003 C"})); // read at its end
+    }
+
+    // The watch is the player's whatever file system the program goes through: one that a
+    // test puts in place (as the fault sweeps and the random run do) takes its reads too.
+    void theWatchLooksThroughAnyFileSystem() {
+        game_->write("savegame.0", SavegameBytes("Ville", 7));
+        open();
+        core::FaultyFileSystem counting; // no fault: it only counts the calls
+        const core::ScopedFileSystem installed(counting);
+        game_->write("savegame.3", SavegameBytes("Pont", 8));
+        QTRY_COMPARE_WITH_TIMEOUT(savegames(), (Names{"savegame.0", "savegame.3"}),
+                                  kWatchWaitLimit);
+        QVERIFY(!counting.Calls().empty());
+        QVERIFY(messages_.isEmpty());
     }
 
     // After a command has read its folders again, what it changed there is not read once more.

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/fs_faults.h"
+#include "fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"

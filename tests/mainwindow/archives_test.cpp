@@ -33,7 +33,7 @@ class ArchivesTest : public WindowTest {
     }
 
 private Q_SLOTS:
-    void init() { startSession(toolkit::MessageResult::Ok); }
+    void init() { startSession(); }
     void cleanup() { endSession(); }
 
     void theListIsInSaveNumberOrder() {
@@ -209,6 +209,7 @@ private Q_SLOTS:
         archive("A.005", SavegameBytes("A", 5)); // sorts in between: the marks follow
         form().FileListBox2.reread();
         QCOMPARE(Marked(*grid()), (std::vector<int>{1, 4}));
+        answers_ = {kReplace}; // savegame.0 and savegame.1 have no header: in no archive
         form().BtExporter->click();
         QCOMPARE(Contents(game_->path() / "savegame.1"), "avec point");
     }

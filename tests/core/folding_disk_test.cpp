@@ -30,7 +30,10 @@ protected:
             GTEST_SKIP() << disk_->Skipped();
         }
     }
-    void TearDown() override { disk_.reset(); }
+    void TearDown() override {
+        EXPECT_EQ(disk_->Unmount(), "");
+        disk_.reset();
+    }
 
     std::filesystem::path backing() const { return root_.path() / "backing"; }
     // The disk as the program sees it, ending in the separator.

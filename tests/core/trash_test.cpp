@@ -4,6 +4,9 @@
 #include "fs_faults.h"
 
 #include "disk_contents.h"
+#ifndef _WIN32
+#include "memory_disk.h"
+#endif
 #include "platform_errors.h"
 #include "temp_folder.h"
 
@@ -20,7 +23,6 @@
 #include <vector>
 
 #ifndef _WIN32
-#include <sys/mount.h>
 #include <unistd.h>
 #endif
 
@@ -444,32 +446,6 @@ TEST(Trash, SpellsPathsAsTheirBytesOnDisk) {
     }
 }
 
-// A small disk mounted for one test, unmounted on every way out; lazily if something still
-// holds it.
-class Mount {
-public:
-    Mount(const fs::path& where, const std::string& options) : where_(where) {
-        fs::create_directories(where);
-        mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options.c_str()) == 0;
-    }
-    ~Mount() {
-        if (mounted_ && ::umount(where_.c_str()) != 0) {
-            ::umount2(where_.c_str(), MNT_DETACH);
-        }
-    }
-    Mount(const Mount&) = delete;
-    Mount& operator=(const Mount&) = delete;
-
-    bool mounted() const { return mounted_; }
-    bool makeReadOnly() const {
-        return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-private:
-    fs::path where_;
-    bool mounted_ = false;
-};
-
 // A file on another disk than the home goes to the trash at the top of its own disk, as file
 // managers look for it: the shared `.Trash/$uid` when the disk's owner made `.Trash` a sticky
 // folder, else `.Trash-$uid`, made private; never through a link.
@@ -479,7 +455,7 @@ TEST(Trash, AFileOnAnotherDiskGoesToTheTrashOfItsDisk) {
     }
     const Sandbox box;
     const fs::path stick = box.root.path() / "cle";
-    const Mount disk(stick, "size=1m");
+    MemoryDisk disk(stick, "size=1m");
     ASSERT_TRUE(disk.mounted());
     const TempFolder elsewhere;
     const std::string uid = std::to_string(::getuid());
@@ -537,6 +513,7 @@ TEST(Trash, AFileOnAnotherDiskGoesToTheTrashOfItsDisk) {
         EXPECT_TRUE(NamesIn(trash / "files").empty()) << row;
         EXPECT_TRUE(NamesIn(trash / "info").empty()) << row;
     }
+    EXPECT_EQ(disk.unmount(), "");
 }
 
 // A record names where a file went; only a trash the program itself would use for that place,
@@ -596,8 +573,8 @@ TEST_P(TrashOn, ADiskThatCannotTakeTheFileAnswersNothingAtOnce) {
     const Sandbox box;
     const std::string path = box.savegame("savegame.0", "partie");
     const fs::path trash = box.data / "Trash";
-    const Mount disk(trash, GetParam() == TrashDisk::NoFreeInode ? "size=1m,nr_inodes=16,mode=700"
-                                                                 : "size=1m,mode=700");
+    MemoryDisk disk(trash, GetParam() == TrashDisk::NoFreeInode ? "size=1m,nr_inodes=16,mode=700"
+                                                                : "size=1m,mode=700");
     ASSERT_TRUE(disk.mounted());
     fs::create_directory(box.files());
     fs::create_directory(box.info());
@@ -621,6 +598,7 @@ TEST_P(TrashOn, ADiskThatCannotTakeTheFileAnswersNothingAtOnce) {
     EXPECT_EQ(Contents(box.game / "savegame.0"), "partie");
     EXPECT_TRUE(NamesIn(box.files()).empty());
     EXPECT_TRUE(NamesIn(box.info()).empty());
+    EXPECT_EQ(disk.unmount(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(Trash, TrashOn,
@@ -636,11 +614,12 @@ TEST(Trash, TakesNothingBackAcrossDisks) {
     const std::string path = box.savegame("savegame.0", "partie");
     const auto trashed = MoveToDesktopTrash(path, path);
     ASSERT_TRUE(trashed);
-    const Mount disk(box.root.path() / "autre", "size=1m");
+    MemoryDisk disk(box.root.path() / "autre", "size=1m");
     ASSERT_TRUE(disk.mounted());
     EXPECT_EQ(TakeFromTrash(*trashed, Text(box.root.path() / "autre" / "savegame.0")), EXDEV);
     EXPECT_TRUE(IsInTrash(*trashed, path));
     EXPECT_TRUE(NamesIn(box.root.path() / "autre").empty());
+    EXPECT_EQ(disk.unmount(), "");
 }
 
 #else

@@ -71,6 +71,20 @@ open_print_dialog() { # MAIN-WINDOW: "Fichier", then its item's access key; a ke
         xdotool key Escape
     done
 }
+# Once the program handles a click on its menu again, as its About box coming shows, it has
+# finished what it was doing and said what it had to say. A click while the game runs is
+# dropped, as it should be: it is made again. Fails when the box does not come.
+about_comes_and_goes() { # MAIN-WINDOW
+    local box="" _
+    for _ in 1 2 3 4 5 6 7 8 9 10; do
+        timeout 10 xdotool windowactivate --sync "$1" mousemove --window "$1" 231 8 click 1
+        box="$(wait_window '^A propos$' 3)"
+        [ -n "$box" ] && break
+    done
+    [ -n "$box" ] || return 1
+    xdotool windowactivate --sync "$box" key --clearmodifiers Return
+    sleep 0.3
+}
 header_number() { # FILE: the save number in its header (bytes 75-76, low byte first)
     od -An -tu2 -j75 -N2 "$1" | tr -d ' '
 }
@@ -139,7 +153,11 @@ else
     xdotool mousemove --window "$wid" 150 76 click 1 sleep 0.3
     import -window root "$artefacts/sauvegardes-marquees.png"
     xdotool mousemove --window "$wid" 285 248 click 1
-    wait_until 5 test -f "$demo/Archives/La crypte des rois.012"
+    archived() {
+        cmp -s "$demo/savegame.0" "$demo/Archives/Le pont de Keldrun.003" &&
+            cmp -s "$demo/savegame.1" "$demo/Archives/La crypte des rois.012"
+    }
+    wait_until 30 archived
     sleep 0.5
     import -window root "$artefacts/sauvegardes-archivees.png"
     cmp -s "$demo/savegame.0" "$demo/Archives/Le pont de Keldrun.003" ||
@@ -157,7 +175,11 @@ else
     xdotool mousemove --window "$wid" 459 74 click 1 sleep 0.3
     import -window root "$artefacts/archives-marquees.png"
     xdotool mousemove --window "$wid" 464 270 click 1
-    wait_until 5 cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0"
+    exported() {
+        cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0" &&
+            cmp -s "$work/pont" "$demo/savegame.1"
+    }
+    wait_until 30 exported
     sleep 0.5
     import -window root "$artefacts/archives-exportees.png"
     cmp -s "$demo/Archives/Le village.001" "$demo/savegame.0" ||
@@ -173,12 +195,12 @@ else
     answer '^Confirmation$' Escape
     answer '^Avertissement$' Return
     answer '^Information$' Return
-    sleep 1
-    import -window root "$artefacts/reindexage-automatique.png"
     expected="Anciennes versions|Chateau de la resistance.005|La crypte des rois.003|"
     expected+="La crypte des rois.004|Le pont de Keldrun.002|Le village.001|St. Jean des marais.006"
-    names="$(ls "$demo/Archives" | paste -sd '|')"
-    [ "$names" = "$expected" ] || fail "archives après le réindexage automatique : $names"
+    reindexed() { [ "$(ls "$demo/Archives" | paste -sd '|')" = "$expected" ]; }
+    wait_until 30 reindexed ||
+        fail "archives après le réindexage automatique : $(ls "$demo/Archives" | paste -sd '|')"
+    import -window root "$artefacts/reindexage-automatique.png"
     [ "$(ls "$demo/Archives/Anciennes versions")" = savegame.1 ] &&
         cmp -s "$work/crypte" "$demo/Archives/Anciennes versions/savegame.1" ||
         fail "Anciennes versions ne garde pas l'ancien savegame.1 seul"
@@ -197,7 +219,11 @@ else
         xdotool mousemove --window "$reindex" 149 220 click 1 sleep 0.3
         import -window root "$artefacts/reindexage-manuel.png"
         xdotool mousemove --window "$reindex" 45 220 click 1
-        sleep 1
+        numbered_by_hand() {
+            [ -f "$demo/Archives/Le village.009" ] &&
+                [ "$(header_number "$demo/Archives/Le village.009")" = 9 ]
+        }
+        wait_until 30 numbered_by_hand
         [ -f "$demo/Archives/Le village.009" ] ||
             fail "Le village n'a pas reçu le numéro 9 : $(ls "$demo/Archives" | paste -sd '|')"
         [ "$(header_number "$demo/Archives/Le village.009")" = 9 ] ||
@@ -249,9 +275,7 @@ else
 
     xdotool windowactivate --sync "$wid"
     xdotool mousemove --window "$wid" 90 299 click 1
-    wait_until 10 test -f "$play/savegame.3"
-    sleep 1
-    [ -f "$play/savegame.3" ] || fail "le jeu de remplacement n'a pas sauvegardé"
+    wait_until 30 test -f "$play/savegame.3" || fail "le jeu de remplacement n'a pas sauvegardé"
     import -window root "$artefacts/apres-partie.png"
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 fi
@@ -270,11 +294,14 @@ mv "$win/Archives" "$win/archives"
 find "$win/archives" -type f ! -name 'Le village.001' -delete
 mv "$win/keldrun4.exe" "$win/Keldrun4.EXE"
 put_program "$win"
-no_error_box() { # STEP
+no_error_box() { # STEP: the program goes on without a box
+    about_comes_and_goes "$wid" && return
     if xdotool search --onlyvisible --name '^(Erreur|Confirmation|Information)$' >/dev/null 2>&1; then
         fail "une boîte de message est apparue : $1"
         import -window root "$artefacts/windows-$1.png"
         xdotool key Return
+    else
+        fail "le programme ne répond plus : $1"
     fi
 }
 "$win/keldrun-archive" &
@@ -287,8 +314,7 @@ else
     xdotool windowactivate --sync "$wid"
     xdotool mousemove --window "$wid" 150 60 click 1 sleep 0.3
     xdotool mousemove --window "$wid" 285 248 click 1
-    wait_until 5 test -f "$win/archives/Le pont de Keldrun.003"
-    sleep 0.5
+    wait_until 30 cmp -s "$win/SAVEGAME.0" "$win/archives/Le pont de Keldrun.003"
     no_error_box archivage
     cmp -s "$win/SAVEGAME.0" "$win/archives/Le pont de Keldrun.003" ||
         fail "SAVEGAME.0 n'est pas archivé à l'identique dans archives"
@@ -297,8 +323,8 @@ else
     # Row 1 of the archive list, 001 Le village, becomes savegame.0 in place of SAVEGAME.0.
     xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
     xdotool mousemove --window "$wid" 464 270 click 1
-    wait_until 5 test -f "$win/savegame.0"
-    sleep 0.5
+    replaced() { cmp -s "$win/archives/Le village.001" "$win/savegame.0" && [ ! -e "$win/SAVEGAME.0" ]; }
+    wait_until 30 replaced
     no_error_box export
     cmp -s "$win/archives/Le village.001" "$win/savegame.0" ||
         fail "Le village.001 n'est pas devenu savegame.0"
@@ -306,10 +332,8 @@ else
 
     # The game, under its own name Keldrun4.EXE, saves in slot 1.
     xdotool mousemove --window "$wid" 90 299 click 1
-    wait_until 10 test -f "$win/savegame.1"
-    sleep 1
+    wait_until 30 test -f "$win/savegame.1" || fail "Keldrun4.EXE n'a pas été lancé"
     no_error_box partie
-    [ -f "$win/savegame.1" ] || fail "Keldrun4.EXE n'a pas été lancé"
     import -window root "$artefacts/dossier-windows.png"
     xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
 fi
@@ -396,11 +420,11 @@ else
     xdotool mousemove --window "$wid" 459 58 click 1 sleep 0.3
     xdotool mousemove --window "$wid" 464 270 click 1
     answer '^Confirmation$' alt+r question-export.png
-    wait_until 5 cmp -s "$undo/Archives/Le village.001" "$undo/savegame.0" ||
+    wait_until 30 cmp -s "$undo/Archives/Le village.001" "$undo/savegame.0" ||
         fail "Le village.001 n'a pas été exporté avant l'annulation"
-    sleep 0.5
+    about_comes_and_goes "$wid" || fail "le programme ne répond plus après l'export"
     xdotool windowactivate --sync "$wid" key --clearmodifiers ctrl+z
-    wait_until 5 cmp -s "$work/jamais-archivee" "$undo/savegame.0" ||
+    wait_until 30 cmp -s "$work/jamais-archivee" "$undo/savegame.0" ||
         fail "Ctrl+Z n'a pas rendu savegame.0 à l'identique"
     sleep 0.5
     import -window root "$artefacts/export-annule.png"
@@ -487,22 +511,10 @@ GAME
     starts() { lines departs; }
     ended() { [ "$(lines arrets)" -eq "$(starts)" ]; }
     # Once the game has ended and the about box has come and gone, every earlier click has
-    # been handled. A click on the menu while the program still waits for the game is dropped
-    # as it should be: it is made again.
+    # been handled.
     settle() {
         wait_until 30 ended || fail "le jeu ne s'arrête pas"
-        local box=""
-        for _ in 1 2 3 4 5 6 7 8 9 10; do
-            xdotool windowactivate --sync "$wid" mousemove --window "$wid" 231 8 click 1
-            box="$(wait_window '^A propos$' 2)"
-            [ -n "$box" ] && break
-        done
-        if [ -z "$box" ]; then
-            fail "pas de fenêtre « A propos » après la partie"
-        else
-            xdotool windowactivate --sync "$box" key --clearmodifiers Return
-            sleep 0.3
-        fi
+        about_comes_and_goes "$wid" || fail "pas de fenêtre « A propos » après la partie"
     }
     "$folder/keldrun-archive" &
     pid=$!
@@ -516,7 +528,8 @@ GAME
     sleep 0.5
     xdotool windowactivate --sync "$wid"
     xdotool mousemove --window "$wid" 90 299 click 1
-    if ! wait_until 10 test "$(starts)" -ge 1; then
+    started() { [ "$(starts)" -ge "$1" ]; }
+    if ! wait_until 30 started 1; then
         fail "le jeu ne démarre pas"
     else
         xdotool mousemove --window "$wid" 90 299 click --repeat 2 --delay 300 1
@@ -531,7 +544,7 @@ GAME
         [ "$(starts)" -eq 1 ] || fail "$(starts) départs du jeu au lieu de 1 après des clics pendant la partie"
 
         xdotool mousemove --window "$wid" 90 299 click 1
-        wait_until 10 test "$(starts)" -ge 2 || fail "le jeu ne démarre pas une seconde fois"
+        wait_until 30 started 2 || fail "le jeu ne démarre pas une seconde fois"
         settle
         [ "$(starts)" -eq 2 ] ||
             fail "$(starts) départs du jeu au lieu de 2 après des clics juste avant sa fin"

@@ -79,7 +79,7 @@ class ArchivedTest : public WindowTest {
 
 private Q_SLOTS:
     void init() {
-        startSession(toolkit::MessageResult::Yes);
+        startSession();
         std::filesystem::create_directory(archives());
     }
     void cleanup() { endSession(); }
@@ -178,14 +178,14 @@ private Q_SLOTS:
         QCOMPARE(form().ListBox1[1].fileName, "A.004");
         QCOMPARE(form().ListBox1[3].fileName, "B.010");
         const bool undoBefore = form().Annuler1->isEnabled();
-        toolkit::SetMessageResponder([&](const toolkit::MessageRequest& request) {
-            messages_.append(request);
-            return messages_.size() == 1 ? answerFor(request, answer)
-                   : replaceArchive      ? toolkit::MessageResult::Yes
-                                         : toolkit::MessageResult::No;
-        });
+        const auto given = answer == u"Annuler"_s     ? toolkit::MessageResult::Cancel
+                           : answer == u"Remplacer"_s ? kReplace
+                                                      : kArchiveFirst;
+        answers_ = {given,
+                    replaceArchive ? toolkit::MessageResult::Yes : toolkit::MessageResult::No};
         form().BtExporter->click();
         QVERIFY(!messages_.isEmpty());
+        QCOMPARE(answerFor(messages_[0], answer), given);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
         QCOMPARE(messages_[0].text,
                  u"L'export va remplacer des sauvegardes qui ne sont dans aucune archive :\r\n"

@@ -33,7 +33,7 @@ class ArchivesTest : public WindowTest {
     }
 
 private Q_SLOTS:
-    void init() { startSession(toolkit::MessageResult::Ok); }
+    void init() { startSession(); }
     void cleanup() { endSession(); }
 
     void theListIsInSaveNumberOrder() {

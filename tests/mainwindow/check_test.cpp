@@ -41,7 +41,7 @@ class CheckTest : public WindowTest {
 
 private Q_SLOTS:
     void init() {
-        startSession(toolkit::MessageResult::Ok);
+        startSession();
         std::filesystem::create_directory(game_->path() / "Archives");
     }
     void cleanup() { endSession(); }

@@ -95,7 +95,7 @@ class DesktopTest : public WindowTest {
     }
 
 private Q_SLOTS:
-    void init() { startSession(toolkit::MessageResult::No); }
+    void init() { startSession(); }
     void cleanup() { endSession(); }
 
     // No letter twice among what Alt reaches at once: the menu bar and the window's buttons;
@@ -126,6 +126,7 @@ private Q_SLOTS:
 
         // A marked savegame: Alt+E asks the deletion question, Alt+C archives it.
         ClickRow(f.StringGrid1, 1);
+        answers_ = {toolkit::MessageResult::No};
         press(Qt::Key_E, Qt::AltModifier);
         QTRY_COMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].text,

@@ -110,7 +110,8 @@ class FaultSweepTest : public WindowTest {
              },
              [this] {
                  mark(form().StringGrid1, {1, 2});
-                 answers_ = {toolkit::MessageResult::Yes};
+                 // Replace Ville.007; then, after a fault, "Il y a des erreurs !".
+                 answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};
                  form().BtCommencer->click();
              },
              {}},
@@ -122,7 +123,7 @@ class FaultSweepTest : public WindowTest {
              },
              [this] {
                  mark(form().StringGrid2, {1, 2});
-                 answers_ = {toolkit::MessageResult::No}; // "Remplacer" the unarchived one
+                 answers_ = {kReplace}; // the unarchived one
                  form().BtExporter->click();
              },
              {}},
@@ -137,7 +138,7 @@ class FaultSweepTest : public WindowTest {
              },
              [this] {
                  mark(form().StringGrid2, {2}); // A.004
-                 answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};
+                 answers_ = {kArchiveFirst, toolkit::MessageResult::Yes};
                  form().BtExporter->click();
              },
              {}},
@@ -425,7 +426,7 @@ class FaultSweepTest : public WindowTest {
     // then with two faults at every pair of them.
     void sweep(std::size_t gameBytes, bool pairs, bool undo) {
         for (const auto& command : commands(gameBytes)) {
-            startSession(toolkit::MessageResult::Yes);
+            startSession();
             open();
             Snapshot old;
             const Outcome clean = runOnce(command, {}, &old);
@@ -501,7 +502,7 @@ private Q_SLOTS:
     // A power cut after every operation of each command and of its undo, then a new start.
     void powerCutAfterEveryOperation() {
         for (const auto& command : commands(100)) {
-            startSession(toolkit::MessageResult::Yes);
+            startSession();
             std::size_t commandCalls = 0;
             std::size_t undoCalls = 0;
             QVERIFY(powerCutRun(command, std::nullopt, std::nullopt, &commandCalls).isEmpty());

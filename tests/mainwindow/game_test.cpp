@@ -25,7 +25,7 @@ class GameTest : public WindowTest {
     }
 
 private Q_SLOTS:
-    void init() { startSession(toolkit::MessageResult::Ok); }
+    void init() { startSession(); }
     void cleanup() { endSession(); }
 
     void detection_data() {

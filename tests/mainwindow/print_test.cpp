@@ -59,7 +59,7 @@ private Q_SLOTS:
         toolkit::SetPrintModuleFolder(KELDRUN_PRINT_MODULE_DIR);
     }
     void init() {
-        startSession(toolkit::MessageResult::Ok);
+        startSession();
         dialogs_ = 0;
         pdf_ = game_->path() / "liste.pdf";
     }

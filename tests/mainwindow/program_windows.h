@@ -11,9 +11,11 @@
 #include "windows/tform3.h"
 #include "windows/tform4.h"
 
+#include <QStringList>
 #include <QTest>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The cells of a grid's column below its heading.
@@ -85,27 +87,49 @@ struct Program4 {
     keldrun::TForm4 form4;
 };
 
+// The export's question over savegames that are in no archive, and its answers.
+inline const QString kExportQuestion =
+    QStringLiteral("L'export va remplacer des sauvegardes qui ne sont dans aucune archive :");
+inline constexpr toolkit::MessageResult kArchiveFirst = toolkit::MessageResult::Yes;
+inline constexpr toolkit::MessageResult kReplace = toolkit::MessageResult::No;
+
 // A window test's run of the program: a fresh game folder, the windows opened on it as a user
-// opens them, and the message boxes they show, answered from `answers_` in turn.
+// opens them, and the message boxes they show, all kept in `messages_`. A box that only tells
+// (OK alone) is the test's to check; a question takes the next of the answers the test said
+// (`answers_`). A question the test did not answer, or an answer none of the box's buttons
+// gives, fails the test with the box's text.
 class WindowTest : public QObject {
 protected:
-    void startSession(toolkit::MessageResult otherwise) {
+    void startSession() {
         game_ = std::make_unique<TempFolder>();
-        replaceUnarchived_ = false;
         messages_.clear();
         answers_.clear();
-        toolkit::SetMessageResponder([this, otherwise](const toolkit::MessageRequest& r) {
-            if (replaceUnarchived_ && r.buttonTexts.contains(toolkit::MessageButton::No)) {
-                return toolkit::MessageResult::No; // "Remplacer"
-            }
+        answered_.clear();
+        unexpected_.clear();
+        toolkit::SetMessageResponder([this](const toolkit::MessageRequest& r) {
             messages_.append(r);
-            return answers_.isEmpty() ? otherwise : answers_.takeFirst();
+            if (r.buttons == static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok)) {
+                return toolkit::MessageResult::Ok;
+            }
+            if (answers_.isEmpty()) {
+                unexpected_.append(QStringLiteral("question sans réponse : ") + r.text);
+                return toolkit::MessageResult::Cancel; // as if closed by its frame
+            }
+            const toolkit::MessageResult given = answers_.takeFirst();
+            answered_.append({r, given});
+            if (!Gives(r.buttons, given)) {
+                unexpected_.append(
+                    QStringLiteral("réponse %1 sans bouton : ").arg(static_cast<int>(given)) +
+                    r.text);
+            }
+            return given;
         });
     }
     void endSession() {
         program_.reset();
         game_.reset();
         toolkit::SetMessageResponder({});
+        QVERIFY2(unexpected_.isEmpty(), qPrintable(unexpected_.join(u'\n')));
     }
     // Opens the program on the game folder as it now is, and waits for its lists.
     void open() {
@@ -120,8 +144,27 @@ protected:
     std::unique_ptr<TempFolder> game_;
     std::unique_ptr<Program4> program_;
     QList<toolkit::MessageRequest> messages_;
-    QList<toolkit::MessageResult> answers_;
-    // Tests of the export itself: the question before it replaces a savegame in no archive is
-    // answered "Remplacer", and neither recorded nor counted.
-    bool replaceUnarchived_ = false;
+    QList<toolkit::MessageResult> answers_; // said by the test, taken in turn
+    // The questions, each with the answer it took.
+    QList<std::pair<toolkit::MessageRequest, toolkit::MessageResult>> answered_;
+    // What went wrong between the boxes and the test's answers.
+    QStringList unexpected_;
+
+private:
+    // Whether a box offers the answer: a button of its own, or its frame's close box.
+    static bool Gives(toolkit::MessageButtons buttons, toolkit::MessageResult answer) {
+        switch (answer) {
+        case toolkit::MessageResult::Yes:
+            return core::Has(buttons, toolkit::MessageButton::Yes);
+        case toolkit::MessageResult::No:
+            return core::Has(buttons, toolkit::MessageButton::No);
+        case toolkit::MessageResult::Ok:
+            return core::Has(buttons, toolkit::MessageButton::Ok);
+        case toolkit::MessageResult::Abort:
+            return core::Has(buttons, toolkit::MessageButton::Abort);
+        case toolkit::MessageResult::Cancel:
+            return true;
+        }
+        return false;
+    }
 };

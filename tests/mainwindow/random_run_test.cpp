@@ -27,6 +27,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 #include <vector>
@@ -80,6 +81,7 @@ class RandomRunTest : public WindowTest {
     Q_OBJECT
 
     std::mt19937 random_;
+    std::mt19937 moreAnswers_;
     int step_ = 0;
     unsigned long seed_ = 0;
     bool savesStale_ = false;
@@ -273,6 +275,65 @@ class RandomRunTest : public WindowTest {
         return allowed;
     }
 
+    // The archive a question asks to replace: "L'archive <name> existe déjà ...".
+    static std::optional<std::string> ArchiveAskedAbout(const toolkit::MessageRequest& box) {
+        static const QString kStart = u"L'archive <"_s;
+        const auto end = box.text.indexOf(u"> existe déjà"_s);
+        if (!box.text.startsWith(kStart) || end < 0) {
+            return std::nullopt;
+        }
+        return toolkit::FromQ(box.text.mid(kStart.size(), end - kStart.size()));
+    }
+    // Nothing in the archive folder, or (false) in the game folder, may change.
+    static void Forbid(Allowed& allowed, bool archives) {
+        std::erase_if(allowed.mayBecome, [&](const auto& file) {
+            return file.first.starts_with(kArchives) == archives;
+        });
+        std::erase_if(allowed.mayVanish,
+                      [&](const auto& path) { return path.starts_with(kArchives) == archives; });
+    }
+    // What the player's answers to the step's questions leave a command: an archive he chose to
+    // keep keeps its bytes, and so do the savegames of an export he cancelled or that had to
+    // archive one of them first over an archive he kept; only an export that archives first
+    // writes archives, and a deletion he refused deletes nothing.
+    void followAnswers(Allowed& allowed, qsizetype from) const {
+        std::map<std::string, bool> replacing; // the last answer for each archive
+        std::optional<toolkit::MessageResult> exportAnswer;
+        bool refused = false;
+        for (auto i = from; i < answered_.size(); ++i) {
+            const auto& [box, answer] = answered_[i];
+            if (const auto archive = ArchiveAskedAbout(box)) {
+                replacing[*archive] = answer == toolkit::MessageResult::Yes;
+            } else if (box.text.startsWith(kExportQuestion)) {
+                exportAnswer = answer;
+            }
+            refused = refused || answer != toolkit::MessageResult::Yes;
+        }
+        bool keptOne = false;
+        for (const auto& [archive, replaced] : replacing) {
+            if (!replaced) {
+                keptOne = true;
+                const auto twin = [&](const std::string& path) {
+                    return core::EqualsIgnoringAsciiCase(path, kArchives + archive);
+                };
+                std::erase_if(allowed.mayBecome,
+                              [&](const auto& file) { return twin(file.first); });
+                std::erase_if(allowed.mayVanish, twin);
+            }
+        }
+        if (action_ == u"suppression"_s && refused) {
+            allowed = {};
+        } else if (action_ == u"export"_s) {
+            if (exportAnswer == toolkit::MessageResult::Cancel) {
+                allowed = {};
+            } else if (exportAnswer != kArchiveFirst) {
+                Forbid(allowed, true);
+            } else if (keptOne) {
+                Forbid(allowed, false);
+            }
+        }
+    }
+
     // Empty when the step changed only what it was allowed to. A renumbering may move an
     // archive's bytes to another name of the same scene, with the name's number in its header
     // (a chain of renames can hand one name from file to file); any other file keeps its name.
@@ -417,6 +478,7 @@ class RandomRunTest : public WindowTest {
             faulty->Inject(*fault);
         }
         const auto messagesBefore = messages_.size();
+        const auto answeredBefore = answered_.size();
         {
             std::optional<core::ScopedFileSystem> installed;
             if (faulty) {
@@ -426,6 +488,13 @@ class RandomRunTest : public WindowTest {
             for (int i = 0; i < 4; ++i) {
                 answers_.append(chance(70) ? toolkit::MessageResult::Yes
                                            : toolkit::MessageResult::No);
+            }
+            // Enough for a question over each of 15 archives, and one more, drawn apart so that
+            // a seed replays the same steps whatever the questions.
+            while (answers_.size() < 20) {
+                answers_.append(std::bernoulli_distribution(0.7)(moreAnswers_)
+                                    ? toolkit::MessageResult::Yes
+                                    : toolkit::MessageResult::No);
             }
             switch (pick(0, 12)) {
             case 0:
@@ -523,8 +592,10 @@ class RandomRunTest : public WindowTest {
                 break;
             }
         }
+        answers_.clear(); // those no question took
         const Snapshot after = take();
         if (command) {
+            followAnswers(allowed, answeredBefore);
             const QString changed = Compare(before, after, allowed);
 
             QVERIFY2(changed.isEmpty(), qPrintable(where() + u" : "_s + changed));
@@ -532,10 +603,19 @@ class RandomRunTest : public WindowTest {
         QString window = checkWindow(after);
         QVERIFY2(window.isEmpty(), qPrintable(where() + u" : "_s + window));
         if (faulty && command) {
+            // A deletion whose move into the set-aside folder fails keeps a copy in its record
+            // and deletes: the savegame is gone as asked, and there is nothing to say.
+            const auto recovered = [&](const core::FsCall& call) {
+                const std::filesystem::path path(call.path);
+                return action_ == u"suppression"_s &&
+                       call.operation == core::FsOperation::RenameNoReplace &&
+                       path.parent_path() == game_->path() &&
+                       !after.contains(core::TextOfDiskName(path.filename().string()));
+            };
             bool struck = false;
             for (const auto& call : faulty->Calls()) {
-                struck =
-                    struck || (call.operation == fault->operation && call.error == fault->error);
+                struck = struck || (call.operation == fault->operation &&
+                                    call.error == fault->error && !recovered(call));
             }
             const bool said =
                 messages_.size() > messagesBefore + 0 &&
@@ -551,7 +631,7 @@ class RandomRunTest : public WindowTest {
 private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks();
-        startSession(toolkit::MessageResult::Yes);
+        startSession();
     }
     void cleanup() { endSession(); }
 
@@ -559,6 +639,7 @@ private Q_SLOTS:
         seed_ = EnvironmentNumber("KELDRUN_SEED", 20261216);
         const unsigned long steps = EnvironmentNumber("KELDRUN_STEPS", 2000);
         random_.seed(static_cast<std::mt19937::result_type>(seed_));
+        moreAnswers_.seed(static_cast<std::mt19937::result_type>(seed_));
         std::filesystem::create_directory(game_->path() / "Archives");
         for (int i = 0; i < 4; ++i) {
             gameSaves();

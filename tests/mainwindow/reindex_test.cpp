@@ -136,7 +136,7 @@ class ReindexTest : public WindowTest {
 private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks(); // the archives' own messages come from the core
-        startSession(MessageResult::Ok);
+        startSession();
     }
     void cleanup() { endSession(); }
 

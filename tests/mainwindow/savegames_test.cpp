@@ -53,7 +53,7 @@ class SavegamesTest : public WindowTest {
     }
 
 private Q_SLOTS:
-    void init() { startSession(toolkit::MessageResult::Yes); }
+    void init() { startSession(); }
     void cleanup() { endSession(); }
 
     void rebuildShowsOneRowPerSlotInSlotOrder_data() {
@@ -191,6 +191,7 @@ private Q_SLOTS:
         open();
         mark({1, 2, 3, 4, 5, 6});
         std::filesystem::remove(game_->path() / "savegame.0"); // vanished since the rebuild
+        answers_ = {toolkit::MessageResult::Yes}; // to "Il y a des erreurs !", which ends alike
         form().BtCommencer->click();
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Confirmation);
@@ -265,7 +266,8 @@ private Q_SLOTS:
         core::FaultyFileSystem fs;
         fs.Inject(core::Fault::Error(core::FsOperation::Write, Program.ArchiveFolder, ENOSPC));
         const core::ScopedFileSystem full(fs);
-        answers_ = {toolkit::MessageResult::Yes}; // replace the different Ville.007
+        // Replace the different Ville.007; then "Il y a des erreurs !".
+        answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};
         form().BtCommencer->click();
         QCOMPARE(texts().last(), u"Il y a des erreurs ! \r\nsavegame.0 : disque plein\r\n"
                                  u"savegame.1 : disque plein"_s);
@@ -299,6 +301,7 @@ private Q_SLOTS:
         QCOMPARE(form().StringGrid1->cell(0, 2), "S");
         QVERIFY(form().Supprimer->isEnabled());
 
+        answers_ = {toolkit::MessageResult::Yes};
         command->trigger();
         QCOMPARE(NamesIn(game_->path()),
                  (std::set<std::string>{"Archives", "savegame.0", "savegame.2"}));
@@ -318,7 +321,7 @@ private Q_SLOTS:
         MakeReadOnly(game_->path() / "savegame.0");
         open();
         mark({1, 2});
-        answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Ok};
+        answers_ = {toolkit::MessageResult::Yes};
         form().Supprimer->trigger();
         QCOMPARE(messages_.size(), 2);
         QCOMPARE(messages_[1].kind, toolkit::MessageKind::Error);

@@ -7,6 +7,7 @@
 #include "fs_faults.h"
 #include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
+#include "memory_disk.h"
 #include "program_windows.h"
 #include "temp_folder.h"
 #include "toolkit/message_box.h"
@@ -27,7 +28,6 @@
 #include <QTest>
 #include <QTimer>
 
-#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -306,17 +306,18 @@ private Q_SLOTS:
         TempFolder game;
         const std::filesystem::path archives = game.path() / "Archives";
         std::filesystem::create_directory(archives);
-        if (::mount("tmpfs", archives.c_str(), "tmpfs", MS_RDONLY, "size=64k") != 0) {
+        MemoryDisk disk(archives, "size=64k", MS_RDONLY);
+        if (!disk.mounted()) {
             QSKIP("a read-only volume needs the right to mount one");
         }
-        struct Unmount {
-            const std::filesystem::path& path;
-            ~Unmount() { ::umount2(path.c_str(), MNT_DETACH); }
-        } unmount{archives};
-        Program4 p(game);
-        QVERIFY(p.form1.created());
-        QVERIFY(messages_.isEmpty());
-        QVERIFY(!std::filesystem::exists(LockOf(game)));
+        {
+            Program4 p(game);
+            QVERIFY(p.form1.created());
+            QVERIFY(messages_.isEmpty());
+            QVERIFY(!std::filesystem::exists(LockOf(game)));
+        }
+        const std::string left = disk.unmount();
+        QVERIFY2(left.empty(), left.c_str());
     }
 
     void endsWhenTheArchiveFolderCannotBeMade() {

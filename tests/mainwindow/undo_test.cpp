@@ -5,6 +5,7 @@
 #include "fold_disk.h"
 #include "fs_faults.h"
 #include "mainwindow/program_state.h"
+#include "memory_disk.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <map>
 #include <optional>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,18 +142,21 @@ class UndoTest : public WindowTest {
         switch (command) {
         case Command::Archiving:
             ClickRow(form().StringGrid1, 1);
-            ClickRow(form().StringGrid1, 2); // replaces "Le pont.008" after Yes
+            ClickRow(form().StringGrid1, 2);
+            answers_ = {MessageResult::Yes}; // replaces "Le pont.008"
             form().BtCommencer->click();
             break;
         case Command::Deletion:
             ClickRow(form().StringGrid1, 1);
             ClickRow(form().StringGrid1, 3);
+            answers_ = {MessageResult::Yes};
             form().Supprimer->trigger();
             break;
         case Command::Export: // over SAVEGAME.3 too
             for (const int row : {1, 2, 3, 4}) {
                 ClickRow(form().StringGrid2, row);
             }
+            answers_ = {kReplace}; // the savegames in no archive
             form().BtExporter->click();
             break;
         case Command::ReindexInListOrder:
@@ -181,8 +184,7 @@ class UndoTest : public WindowTest {
 private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks(); // the record's own messages come from the core
-        startSession(MessageResult::Yes);
-        replaceUnarchived_ = true; // the export replaces savegame.0, never archived
+        startSession();
         // No trash unless a test makes one: the record keeps deleted savegames.
         noTrash_.emplace("XDG_DATA_HOME", game_->path().parent_path() / "sans-corbeille-keldrun");
     }
@@ -278,6 +280,7 @@ private Q_SLOTS:
             for (const int row : {1, 2, 3}) {
                 ClickRow(form().StringGrid1, row);
             }
+            answers_ = {MessageResult::Yes};
             form().Supprimer->trigger();
         } else {
             run(command);
@@ -376,6 +379,7 @@ private Q_SLOTS:
                 core::Fault::Error(core::FsOperation::CreateNew, record + "releve.tmp", EIO));
             const core::ScopedFileSystem installed(faulty);
             ClickRow(form().StringGrid1, 1);
+            answers_ = {MessageResult::Yes};
             form().Supprimer->trigger();
         }
         QCOMPARE(messages_.size(), 2); // the question, then the record left unfinished
@@ -442,6 +446,7 @@ private Q_SLOTS:
         ClickRow(form().StringGrid2, 1);
         ClickRow(form().StringGrid2, 2);
         ClickRow(form().StringGrid2, 3);
+        answers_ = {kReplace};
         form().BtExporter->click();
         QCOMPARE(Contents(game_->path() / "savegame.2"),
                  SavegameBytes("Le pont", 8, "un autre pont"));
@@ -449,6 +454,7 @@ private Q_SLOTS:
         const std::string newer = SavegameBytes("Donjon", 11, "plus recente et plus longue");
         game_->write("savegame.1", newer);
 
+        messages_.clear();
         QTest::keyClick(&form(), Qt::Key_Z, Qt::ControlModifier);
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Information);
@@ -505,6 +511,7 @@ private Q_SLOTS:
                                                  record().string() + "-nouvelle/releve.tmp", EIO));
                 const core::ScopedFileSystem installed(faulty);
                 ClickRow(form().StringGrid2, 1);
+                answers_ = {kReplace};
                 form().BtExporter->click();
             }
             game_->write("savegame.0", newer);
@@ -520,6 +527,7 @@ private Q_SLOTS:
                    asideText;
         } else {
             ClickRow(form().StringGrid2, 1); // A.002 over savegame.0, never archived
+            answers_ = {kReplace};
             form().BtExporter->click();
             const auto slot = game_->path() / "savegame.0";
             switch (change) {
@@ -612,6 +620,7 @@ private Q_SLOTS:
         }();
         QVERIFY(row != 0);
         ClickRow(form().StringGrid1, row);
+        answers_ = {MessageResult::Yes};
         form().Supprimer->trigger();
         QVERIFY(!std::filesystem::exists(game_->path() / "savegame.3"));
         QVERIFY(std::filesystem::exists(game_->path() / "SAVEGAME.3"));
@@ -640,15 +649,10 @@ private Q_SLOTS:
         const auto kept = game_->path() / "archives-kept";
         std::filesystem::rename(archives(), kept);
         std::filesystem::create_directory(archives());
-        const std::string disk = archives().string();
-        QCOMPARE(std::system(("mount -t tmpfs -o size=4m tmpfs '" + disk + "'").c_str()), 0);
-        // The window holds the folder: it goes first, and a disk still busy goes lazily.
-        const auto unmount = qScopeGuard([&] {
-            program_.reset();
-            if (::umount(disk.c_str()) != 0) {
-                ::umount2(disk.c_str(), MNT_DETACH);
-            }
-        });
+        MemoryDisk disk(archives(), "size=4m");
+        QVERIFY(disk.mounted());
+        // The window holds the folder: it goes before the disk, whichever way the test ends.
+        const auto closing = qScopeGuard([&] { program_.reset(); });
         for (const auto& entry : std::filesystem::directory_iterator(kept)) {
             std::filesystem::copy(entry.path(), archives() / entry.path().filename());
         }
@@ -663,6 +667,9 @@ private Q_SLOTS:
             QCOMPARE(messages_.size(), asked);
             QCOMPARE(both(), before);
         }
+        program_.reset();
+        const std::string left = disk.unmount();
+        QVERIFY2(left.empty(), left.c_str());
     }
 
     // Games often live on a second disk: what is deleted there goes to the trash of that disk
@@ -677,14 +684,9 @@ private Q_SLOTS:
         for (const auto& entry : std::filesystem::directory_iterator(game_->path())) {
             std::filesystem::rename(entry.path(), kept.path() / entry.path().filename());
         }
-        const std::string disk = game_->path().string();
-        QCOMPARE(::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=4m"), 0);
-        const auto unmount = qScopeGuard([&] {
-            program_.reset();
-            if (::umount(disk.c_str()) != 0) {
-                ::umount2(disk.c_str(), MNT_DETACH);
-            }
-        });
+        MemoryDisk disk(game_->path(), "size=4m");
+        QVERIFY(disk.mounted());
+        const auto closing = qScopeGuard([&] { program_.reset(); });
         for (const auto& entry : std::filesystem::directory_iterator(kept.path())) {
             std::filesystem::copy(entry.path(), game_->path() / entry.path().filename(),
                                   std::filesystem::copy_options::recursive);
@@ -699,6 +701,7 @@ private Q_SLOTS:
         const Snapshot before = withoutTrash();
         const Snapshot homeBefore = Take(home.home.path());
         ClickRow(form().StringGrid1, 2);
+        answers_ = {MessageResult::Yes};
         form().Supprimer->trigger();
         const auto files = game_->path() / trash / "files";
         QCOMPARE(Contents(files / "savegame.1"), SavegameBytes("Le pont", 8, "pont"));
@@ -710,6 +713,9 @@ private Q_SLOTS:
         QCOMPARE(withoutTrash(), before);
         QVERIFY(std::filesystem::is_empty(files));
         QCOMPARE(Take(home.home.path()), homeBefore);
+        program_.reset();
+        const std::string left = disk.unmount();
+        QVERIFY2(left.empty(), left.c_str());
     }
 
     // A game folder on a disk that folds case (a USB stick, a disk formatted on Windows), as a
@@ -745,6 +751,7 @@ private Q_SLOTS:
         // The export writes over both slots, whatever case they have.
         ClickRow(form().StringGrid2, 1);
         ClickRow(form().StringGrid2, 2);
+        answers_ = {kReplace};
         form().BtExporter->click();
         Snapshot exported = before;
         exported["SAVEGAME.0"] = Contents(backing.path() / "Archives" / "A.002");
@@ -753,6 +760,9 @@ private Q_SLOTS:
         QCOMPARE(undoText(), u"&Annuler l'export"_s);
         form().Annuler1->trigger();
         QCOMPARE(Take(backing.path()), before);
+        program_.reset();
+        const std::string left = disk.Unmount();
+        QVERIFY2(left.empty(), left.c_str());
     }
 
     // A renumbering that frees a name another archive then takes (A.002 to 3, A.005 to A.002):
@@ -807,6 +817,7 @@ private Q_SLOTS:
         fill();
         open();
         ClickRow(form().StringGrid1, 2);
+        answers_ = {MessageResult::Yes};
         form().Supprimer->trigger(); // savegame.1 to the trash
         QVERIFY(std::filesystem::exists(trash.files() / "savegame.1"));
         const auto hex = [](const std::string& text) {
@@ -852,6 +863,7 @@ private Q_SLOTS:
         open();
         const std::string old = Contents(game_->path() / "savegame.0");
         ClickRow(form().StringGrid2, 2);
+        answers_ = {kReplace};
         form().BtExporter->click(); // over savegame.0, whose old bytes the record keeps
         game_->write("savegame.0", SavegameBytes("Ville", 8, "la partie d'apres"));
         std::filesystem::create_directories(trash.files());
@@ -875,6 +887,7 @@ private Q_SLOTS:
         open();
         const std::string old = Contents(game_->path() / "savegame.0");
         ClickRow(form().StringGrid2, 2);
+        answers_ = {kReplace};
         form().BtExporter->click(); // over savegame.0, whose old bytes only the record keeps
         std::filesystem::create_directories(trash.files());
         std::filesystem::create_directories(trash.info());
@@ -883,6 +896,7 @@ private Q_SLOTS:
         const int asked = messages_.size();
         ClickRow(form().StringGrid2, 2);
         ClickRow(form().StringGrid1, 2);
+        answers_ = {MessageResult::Yes};
         form().Supprimer->trigger();           // savegame.1 to the trash; the export's record goes
         QCOMPARE(messages_.size(), asked + 1); // the question alone
         QCOMPARE(NamesIn(trash.files()), (std::set<std::string>{"savegame.0", "savegame.1"}));
@@ -905,6 +919,7 @@ private Q_SLOTS:
         form().BtCommencer->click(); // archived as Ville.007
         toggle("savegame.0");
         toggle("savegame.1");
+        answers_ = {MessageResult::Yes};
         form().Supprimer->trigger(); // no trash: the record holds savegame.1 alone
         QVERIFY(!std::filesystem::exists(game_->path() / "savegame.1"));
         toggle("savegame.0");
@@ -953,6 +968,7 @@ private Q_SLOTS:
         } else if (!kind.empty() && !kind.starts_with('-')) {
             // A command's record, then something its clean-up cannot remove.
             ClickRow(form().StringGrid2, 1);
+            answers_ = {kReplace};
             form().BtExporter->click();
             if (kind == "folder") {
                 std::filesystem::create_directory(record() / "dossier");
@@ -976,16 +992,18 @@ private Q_SLOTS:
         };
         const Snapshot before = mine();
         ClickRow(form().StringGrid2, 2);
+        answers_ = {kReplace};
         form().BtExporter->click();
         QVERIFY(form().Annuler1->isEnabled());
         form().Annuler1->trigger();
         QCOMPARE(Take(user.path()), theirs);
         for (const auto& message : messages_) {
-            QVERIFY2(message.text.startsWith(u"L'enregistrement de l'annulation"_s),
+            QVERIFY2(message.text.startsWith(u"L'enregistrement de l'annulation"_s) ||
+                         message.text.startsWith(kExportQuestion),
                      qPrintable(message.text));
         }
-        // Said once, when it was set aside, and set aside whole.
-        QCOMPARE(messages_.size(), 1);
+        // Said once, when it was set aside, and set aside whole; the export asked too.
+        QCOMPARE(messages_.size(), 2);
         std::set<std::string> aside;
         for (const auto& entry : std::filesystem::directory_iterator(archives())) {
             if (entry.path().filename().string().starts_with(".annulation-ecartee-")) {
@@ -1001,6 +1019,7 @@ private Q_SLOTS:
         open();
         const Snapshot before = both();
         ClickRow(form().StringGrid2, 2);
+        answers_ = {kReplace};
         form().BtExporter->click();
         program_.reset();
         open();
@@ -1014,11 +1033,13 @@ private Q_SLOTS:
         fill();
         open();
         ClickRow(form().StringGrid2, 2);
+        answers_ = {kReplace};
         form().BtExporter->click(); // savegame.0 replaced: its old bytes are kept
         QCOMPARE(NamesIn(record()).size(), 3u);
         Snapshot exported = both();
         ClickRow(form().StringGrid1, 2);
         const int asked = messages_.size();
+        answers_ = {MessageResult::Yes};
         form().Supprimer->trigger();
         QCOMPARE(undoText(), u"&Annuler la suppression"_s);
         // The export's record held the only copy of the old savegame.0, in no archive and no
@@ -1066,12 +1087,13 @@ private Q_SLOTS:
         ClickRow(form().StringGrid2, 1);
         ClickRow(form().StringGrid2, 2);
         ClickRow(form().StringGrid2, 3);
+        answers_ = {kReplace};
         form().BtExporter->click();
 
-        QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
-        QVERIFY2(messages_[0].text.startsWith(kRefusalStart + refused + u">"_s),
-                 qPrintable(messages_[0].text));
+        QCOMPARE(messages_.size(), 2); // the question, then the refusal
+        QCOMPARE(messages_[1].kind, toolkit::MessageKind::Error);
+        QVERIFY2(messages_[1].text.startsWith(kRefusalStart + refused + u">"_s),
+                 qPrintable(messages_[1].text));
         Snapshot expected = before;
         if (linked == 1) {
             expected["savegame.0"] = SavegameBytes("A", 2, "partie A");
@@ -1093,13 +1115,14 @@ private Q_SLOTS:
         getrlimit(RLIMIT_FSIZE, &limit);
         const rlimit small{8, limit.rlim_max};
         setrlimit(RLIMIT_FSIZE, &small);
+        answers_ = {kReplace};
         form().BtExporter->click();
         setrlimit(RLIMIT_FSIZE, &limit);
         std::signal(SIGXFSZ, previous);
 
-        QCOMPARE(messages_.size(), 1);
-        QVERIFY2(messages_[0].text.startsWith(kRefusalStart + u"savegame.0>"_s),
-                 qPrintable(messages_[0].text));
+        QCOMPARE(messages_.size(), 2); // the question, then the refusal
+        QVERIFY2(messages_[1].text.startsWith(kRefusalStart + u"savegame.0>"_s),
+                 qPrintable(messages_[1].text));
         QCOMPARE(both(), before);
         QVERIFY(!std::filesystem::exists(record()));
         QVERIFY(!form().Annuler1->isEnabled());
@@ -1115,10 +1138,11 @@ private Q_SLOTS:
             faulty.Inject(core::Fault::Error(core::FsOperation::RenameNoReplace, "", EIO));
             const core::ScopedFileSystem installed(faulty);
             ClickRow(form().StringGrid2, 1);
+            answers_ = {kReplace};
             form().BtExporter->click();
         }
-        QCOMPARE(messages_.size(), 1);
-        QVERIFY(messages_[0].text.startsWith(u"Impossible de terminer l'enregistrement"_s));
+        QCOMPARE(messages_.size(), 2); // the question, then the record left unfinished
+        QVERIFY(messages_[1].text.startsWith(u"Impossible de terminer l'enregistrement"_s));
         QVERIFY(!form().Annuler1->isEnabled());
         program_.reset();
         open();

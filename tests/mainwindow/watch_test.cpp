@@ -63,7 +63,7 @@ class WatchTest : public WindowTest {
 private Q_SLOTS:
     void init() {
         toolkit::InstallCoreHooks();
-        startSession(toolkit::MessageResult::Yes);
+        startSession();
     }
     void cleanup() {
         endSession();

@@ -9,8 +9,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -75,6 +77,7 @@ public:
         }
     }
 
+    // A test that ended early leaves the disk here, lazily if something still holds it.
     ~FoldDisk() {
         if (pid_ <= 0) {
             return;
@@ -84,6 +87,21 @@ public:
         }
         int status = 0;
         ::waitpid(pid_, &status, 0);
+    }
+    // Empty once the disk is gone and fold_disk has ended; else why not. A test unmounts the
+    // disk itself, once nothing of its own holds it, and fails when the disk stays.
+    std::string Unmount() {
+        if (pid_ <= 0) {
+            return {};
+        }
+        if (::umount2(mountpoint_.c_str(), 0) != 0) {
+            return "the disk on " + mountpoint_.string() +
+                   " stays mounted: " + std::strerror(errno);
+        }
+        int status = 0;
+        ::waitpid(pid_, &status, 0);
+        pid_ = -1;
+        return Mounted() ? "a disk stays mounted on " + mountpoint_.string() : std::string();
     }
 
     FoldDisk(const FoldDisk&) = delete;

@@ -1,12 +1,16 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/errors.h"
 #include "toolkit/error_report.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
 #include <QTest>
+
+#include <chrono>
+#include <thread>
 
 using namespace toolkit;
 using namespace Qt::Literals::StringLiterals;
@@ -139,22 +143,29 @@ private Q_SLOTS:
         QCOMPARE(seen[0].buttons, YesNo);
     }
 
+    // The core's yield handles pending events once the copy's interval has passed since the
+    // last yield; before, a block of the copy goes first. Whether a yield is due is tried with
+    // intervals that no machine, however loaded, can miss.
     void theCoreYieldHandlesPendingEventsOnceItIsDue() {
         InstallCoreHooks();
         int handled = 0;
-        core::Yield();
-        QMetaObject::invokeMethod(
-            qApp, [&] { ++handled; }, Qt::QueuedConnection);
-        QTest::qSleep(5);
+        const auto post = [&] {
+            QMetaObject::invokeMethod(
+                qApp, [&] { ++handled; }, Qt::QueuedConnection);
+        };
+        post();
+        std::this_thread::sleep_for(kCopyYieldInterval);
         core::Yield(); // due: the window takes its events
         QCOMPARE(handled, 1);
-        QMetaObject::invokeMethod(
-            qApp, [&] { ++handled; }, Qt::QueuedConnection);
-        core::Yield(); // right after another: a block of a copy goes first
+        post();
+        YieldWhenDue(std::chrono::hours(1)); // the core's yield was just now
         QCOMPARE(handled, 1);
-        QTest::qSleep(5);
-        core::Yield();
+        YieldWhenDue(std::chrono::microseconds(0));
         QCOMPARE(handled, 2);
+        post();
+        std::this_thread::sleep_for(kCopyYieldInterval);
+        core::Yield();
+        QCOMPARE(handled, 3);
     }
 
     void errorsInHandlersAreReportedWithTheApplicationsTitle() {

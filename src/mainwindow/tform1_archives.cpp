@@ -194,7 +194,7 @@ void TForm1::BtExporterClick() {
             toolkit::MessageKind::Error,
             u"Ces fichiers ne sont pas des archives : l'export n'a pas eu lieu."_s + noArchives,
             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
-        return;
+        sources.clear(); // the table is read again all the same, as after any export
     }
     std::vector<std::string> failed;
     // Archiving first, where the player asks for it, is part of the export: one undo takes both.

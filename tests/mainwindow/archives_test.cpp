@@ -211,6 +211,8 @@ private Q_SLOTS:
         archive("A.005", SavegameBytes("A", 5)); // sorts in between: the marks follow
         form().FileListBox2.reread();
         QCOMPARE(Marked(*grid()), (std::vector<int>{2, 4}));
+        // The archive of their name, Le pont.012, holds other bytes: in no archive.
+        answers_ = {kReplace};
         form().BtExporter->click();
         QCOMPARE(Contents(game_->path() / "savegame.1"), two);
     }

@@ -51,7 +51,7 @@ class WatchTest : public WindowTest {
         const bool wasSet = qEnvironmentVariableIsSet("TMPDIR");
         const QByteArray was = qgetenv("TMPDIR");
         qputenv("TMPDIR", QByteArray::fromStdString(below.string())); // where TempFolder makes it
-        startSession(toolkit::MessageResult::Yes);
+        startSession();
         if (wasSet) {
             qputenv("TMPDIR", was);
         } else {

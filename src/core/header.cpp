@@ -14,9 +14,6 @@
 namespace core {
 namespace {
 
-using Header = std::array<unsigned char, kHeaderSize>;
-using SaveNumberBytes = std::array<unsigned char, 2>;
-
 void ShowModifyFailure(const std::string& path) {
     ShowMessage(MessageKind::Error,
                 "Impossible de modifier le fichier <" + std::string(FileNamePart(path)) +
@@ -39,12 +36,6 @@ void ShowReadFailure(int error, const std::string& path) {
                 static_cast<MessageButtons>(MessageButton::Ok));
 }
 
-// Reads the whole header from offset 0; false when the file is shorter or the read fails.
-bool ReadHeader(FileSystem& fs, FileHandle file, Header& header) {
-    const Transfer read = fs.Read(file, header.data(), header.size());
-    return read.error == 0 && read.bytes == header.size();
-}
-
 std::uint16_t NumberOf(const SaveNumberBytes& bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
@@ -58,16 +49,18 @@ void ShowHeaderLeftBehind(const std::string& path, const SaveNumberBytes& onDisk
                 static_cast<MessageButtons>(MessageButton::Ok));
 }
 
-// Both bytes in one write, then on the disk itself. `onDisk` follows every byte that reached
-// the file, also when the write stopped halfway.
-bool WriteSaveNumber(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes,
-                     SaveNumberBytes& onDisk) {
-    if (fs.Seek(file, kSaveNumberOffset) != 0) {
-        return false;
+// Both bytes in one write, then on the disk itself; 0 or the error number. `onDisk` follows
+// every byte that reached the file, also when the write stopped halfway.
+int WriteSaveNumberInto(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes,
+                        SaveNumberBytes& onDisk) {
+    if (const int error = fs.Seek(file, kSaveNumberOffset); error != 0) {
+        return error;
     }
     const Transfer written = fs.Write(file, bytes.data(), bytes.size());
     std::copy_n(bytes.begin(), std::min(written.bytes, bytes.size()), onDisk.begin());
-    return written.error == 0 && written.bytes == bytes.size() && fs.Flush(file) == 0;
+    return written.error != 0             ? written.error
+           : written.bytes < bytes.size() ? kDiskFullError
+                                          : fs.Flush(file);
 }
 
 // One fault may strike the way back too; a second attempt then still brings the old number
@@ -84,7 +77,7 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
             continue;
         }
         FileGuard guard(fs, reopened); // closes only what this attempt opened
-        if (WriteSaveNumber(fs, file == kNoFile ? reopened : file, old, onDisk)) {
+        if (WriteSaveNumberInto(fs, file == kNoFile ? reopened : file, old, onDisk) == 0) {
             return true;
         }
     }
@@ -167,24 +160,51 @@ std::string SceneDescriptionOf(std::span<const unsigned char, kHeaderSize> heade
     return description;
 }
 
+SaveNumberBytes SaveNumberBytesOf(std::span<const unsigned char, kHeaderSize> header) {
+    return {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
+}
+
 std::uint16_t SaveNumberOf(std::span<const unsigned char, kHeaderSize> header) {
-    return static_cast<std::uint16_t>(header[kSaveNumberOffset] | header[kSaveNumberOffset + 1]
-                                                                      << 8);
+    return NumberOf(SaveNumberBytesOf(header));
+}
+
+HeaderRead HeaderReadOf(const FileStart& start,
+                        std::span<const unsigned char, kHeaderSize> buffer) {
+    HeaderRead read;
+    read.opened = start.opened;
+    read.error = start.error;
+    read.bytes = std::min(start.bytes, kHeaderSize);
+    read.size = start.size;
+    std::copy_n(buffer.begin(), read.bytes, read.header.begin());
+    return read;
+}
+
+HeaderRead ReadHeader(const std::string& path) {
+    HeaderBytes buffer{};
+    return HeaderReadOf(Fs().ReadStart(path, buffer), buffer);
+}
+
+int WriteSaveNumber(const std::string& path, const SaveNumberBytes& bytes) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
+        return error;
+    }
+    FileGuard guard(fs, file);
+    SaveNumberBytes onDisk{};
+    const int error = WriteSaveNumberInto(fs, file, bytes, onDisk);
+    const int closed = guard.Close();
+    return error != 0 ? error : closed;
 }
 
 void ReadSaveHeader(const std::string& path, std::string& description, std::string& number) {
     description.clear();
-    FileSystem& fs = Fs();
-    FileHandle file = kNoFile;
-    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
-        ReportOpenFailure(error, path);
-        return;
-    }
-    FileGuard guard(fs, file);
-    Header header{};
-    if (ReadHeader(fs, file, header)) {
-        number = SaveNumberText(SaveNumberOf(header));
-        description = SceneDescriptionOf(header);
+    const HeaderRead read = ReadHeader(path);
+    if (!read.opened) {
+        ReportOpenFailure(read.error, path);
+    } else if (read.Complete()) {
+        number = SaveNumberText(SaveNumberOf(read.header));
+        description = SceneDescriptionOf(read.header);
     }
 }
 
@@ -196,7 +216,8 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
         return {};
     }
     FileGuard guard(fs, file);
-    Header header{};
+    // Read through the handle that writes it: the bytes written back are of this very file.
+    HeaderBytes header{};
     const Transfer read = fs.Read(file, header.data(), header.size());
     if (read.error != 0) {
         ShowReadFailure(read.error, path);
@@ -215,7 +236,7 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
         return {};
     }
 
-    const SaveNumberBytes old = {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
+    const SaveNumberBytes old = SaveNumberBytesOf(header);
     const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
                                     static_cast<unsigned char>(saveNumber >> 8)};
     // An archive with other names (a backup made with hard links, a snapshot) is never written
@@ -228,7 +249,7 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     // The new number is on the disk before the name changes, and is taken back when the name
     // cannot change: name and header move together.
     SaveNumberBytes onDisk = old;
-    if (!WriteSaveNumber(fs, file, wanted, onDisk)) {
+    if (WriteSaveNumberInto(fs, file, wanted, onDisk) != 0) {
         if (onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)) {
             ShowModifyFailure(path);
         } else {
@@ -298,14 +319,8 @@ std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
 }
 
 bool LacksSaveHeader(const std::string& path) {
-    FileSystem& fs = Fs();
-    FileHandle file = kNoFile;
-    if (fs.Open(path, OpenMode::Read, file) != 0) {
-        return false;
-    }
-    FileGuard guard(fs, file);
-    std::int64_t size = 0;
-    return fs.Size(file, size) == 0 && size < static_cast<std::int64_t>(kHeaderSize);
+    const HeaderRead read = ReadHeader(path);
+    return read.error == 0 && read.bytes < kHeaderSize;
 }
 
 } // namespace core

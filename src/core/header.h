@@ -3,6 +3,9 @@
 // The 77-byte header at the start of every savegame and archive: the scene name (DOS code
 // page, up to its first NUL, only bytes 0-49 used) and the save number (bytes 75-76, low byte
 // first). Nothing behind the header is ever read or written here.
+#include "fs.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,9 +21,35 @@ inline constexpr std::size_t kSaveNumberOffset = 75;
 // The DOS code page's small accented letters folded to plain ASCII; every other byte unchanged.
 char FoldDosAccent(char byte);
 
+using HeaderBytes = std::array<unsigned char, kHeaderSize>;
+using SaveNumberBytes = std::array<unsigned char, 2>;
+
 // The values of a complete header.
 std::string SceneDescriptionOf(std::span<const unsigned char, kHeaderSize> header);
 std::uint16_t SaveNumberOf(std::span<const unsigned char, kHeaderSize> header);
+SaveNumberBytes SaveNumberBytesOf(std::span<const unsigned char, kHeaderSize> header);
+
+// What reading the header of a file gave.
+struct HeaderRead {
+    bool opened = false; // false: `error` says why the file did not open
+    int error = 0;       // 0, or the error number of the step that failed
+    std::size_t bytes = 0;
+    std::int64_t size = 0; // the file's size, when it was read without error
+    HeaderBytes header{};
+
+    // The whole header was read.
+    bool Complete() const { return error == 0 && bytes == kHeaderSize; }
+};
+
+// The header in the start of a file read into `buffer` (a folder's look over every header
+// reads them in one go).
+HeaderRead HeaderReadOf(const FileStart& start, std::span<const unsigned char, kHeaderSize> buffer);
+// Reads the header of the file at `path`.
+HeaderRead ReadHeader(const std::string& path);
+
+// Writes the save number bytes into the file at `path`, then on the disk itself; 0 or the error
+// number.
+int WriteSaveNumber(const std::string& path, const SaveNumberBytes& bytes);
 
 // Reads the header of a savegame. `description` is emptied, then set with `number` (the save
 // number text) when the whole header could be read; a file shorter than the header changes

@@ -31,21 +31,12 @@ std::int64_t ModifiedOf(const std::string& path) {
 
 // The save number bytes of an archive; nothing when they cannot be read, and then `openError`
 // tells whether the archive did not even open.
-std::optional<std::array<unsigned char, 2>> ReadSaveNumberBytes(const std::string& path,
-                                                                int& openError) {
-    FileSystem& fs = Fs();
-    FileHandle file = kNoFile;
-    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
-        openError = error;
-        return std::nullopt;
+std::optional<SaveNumberBytes> ReadSaveNumberBytes(const std::string& path, int& openError) {
+    const HeaderRead read = ReadHeader(path);
+    if (!read.opened) {
+        openError = read.error;
     }
-    FileGuard guard(fs, file);
-    std::array<unsigned char, 2> bytes{};
-    if (fs.Seek(file, kSaveNumberOffset) != 0) {
-        return std::nullopt;
-    }
-    const Transfer read = fs.Read(file, bytes.data(), bytes.size());
-    return read.error == 0 && read.bytes == bytes.size() ? std::optional(bytes) : std::nullopt;
+    return read.Complete() ? std::optional(SaveNumberBytesOf(read.header)) : std::nullopt;
 }
 
 UndoEntry NewEntry(UndoEntry::Kind kind, UndoPlace place, const std::string& name) {

@@ -380,7 +380,7 @@ private:
         }
         int error = CopyWholeFile(now, made, CopyPlacement::NewName);
         if (error == 0) {
-            error = WriteSaveNumber(made, entry.bytes, old.modified);
+            error = PutSaveNumberBack(made, entry.bytes, old.modified);
         }
         if (error == 0 && ContentOf(made) != old.content) {
             error = kInvalidNameError; // not the archive the command renumbered
@@ -431,25 +431,10 @@ private:
         SyncFolderOf(now);
     }
 
-    static int WriteSaveNumber(const std::string& path, const std::array<unsigned char, 2>& bytes,
-                               std::int64_t modified) {
-        FileSystem& fs = Fs();
-        FileHandle file = kNoFile;
-        if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
-            return error;
-        }
-        FileGuard guard(fs, file);
-        int error = fs.Seek(file, kSaveNumberOffset);
-        if (error == 0) {
-            const Transfer written = fs.Write(file, bytes.data(), bytes.size());
-            error = written.error != 0             ? written.error
-                    : written.bytes < bytes.size() ? kDiskFullError
-                                                   : fs.Flush(file);
-        }
-        if (const int closed = guard.Close(); error == 0) {
-            error = closed;
-        }
-        return error == 0 ? fs.SetModified(path, modified) : error;
+    static int PutSaveNumberBack(const std::string& path, const SaveNumberBytes& bytes,
+                                 std::int64_t modified) {
+        const int error = WriteSaveNumber(path, bytes);
+        return error == 0 ? Fs().SetModified(path, modified) : error;
     }
 
     std::string record_;

@@ -16,7 +16,6 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -59,18 +58,12 @@ QString SaveLine(const std::string& name, const std::string& description,
 // A savegame's header, read without a word when it cannot be: its description and number are
 // then empty, and no archive is found for it.
 std::pair<std::string, std::string> QuietHeaderOf(const std::string& path) {
-    core::FileSystem& fs = core::Fs();
-    core::FileHandle file = core::kNoFile;
-    if (fs.Open(path, core::OpenMode::Read, file) != 0) {
+    const core::HeaderRead read = core::ReadHeader(path);
+    if (!read.Complete()) {
         return {};
     }
-    core::FileGuard guard(fs, file);
-    std::array<unsigned char, core::kHeaderSize> header{};
-    const core::Transfer read = fs.Read(file, header.data(), header.size());
-    if (read.error != 0 || read.bytes != header.size()) {
-        return {};
-    }
-    return {core::SceneDescriptionOf(header), core::SaveNumberText(core::SaveNumberOf(header))};
+    return {core::SceneDescriptionOf(read.header),
+            core::SaveNumberText(core::SaveNumberOf(read.header))};
 }
 
 } // namespace

@@ -47,6 +47,7 @@ TEST_F(HeaderTest, ReadsSceneAndNumber) {
         std::string bytes;
         std::string description;
         std::string number;
+        bool tooShort = false;
     };
     const Case cases[] = {
         {"plain", Save("Ville", 0x07, 0x00), "Ville", "007"},
@@ -61,8 +62,8 @@ TEST_F(HeaderTest, ReadsSceneAndNumber) {
          "eeee|aaaaa|c|uuuu|oooo|iiii", "001"},
         {"capitals unchanged", Save("\x90t\xE9 \x80", 1, 0), "\x90t\xE9 \x80", "001"},
         {"game data behind", Save("Ville", 7, 0, std::string(5000, '\x82')), "Ville", "007"},
-        {"76 bytes", Save("Ville", 7, 0).substr(0, 76), "", "caller's"},
-        {"empty", "", "", "caller's"},
+        {"76 bytes", Save("Ville", 7, 0).substr(0, 76), "", "caller's", true},
+        {"empty", "", "", "caller's", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -72,6 +73,7 @@ TEST_F(HeaderTest, ReadsSceneAndNumber) {
         ReadSaveHeader(dir.text() + "savegame.3", description, number);
         EXPECT_EQ(description, c.description);
         EXPECT_EQ(number, c.number);
+        EXPECT_EQ(LacksSaveHeader(dir.text() + "savegame.3"), c.tooShort);
     }
     EXPECT_TRUE(messages.empty());
 }
@@ -82,6 +84,7 @@ TEST_F(HeaderTest, ReadingAMissingFileSaysItsErrorNumber) {
     ReadSaveHeader(dir.text() + "savegame.9", description, number);
     EXPECT_EQ(description, "");
     EXPECT_EQ(number, "042");
+    EXPECT_FALSE(LacksSaveHeader(dir.text() + "savegame.9")); // its users say why
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, MessageKind::Error);
     EXPECT_EQ(messages[0].buttons, static_cast<MessageButtons>(MessageButton::Ok));

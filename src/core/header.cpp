@@ -3,7 +3,6 @@
 
 #include "copier.h"
 #include "fs.h"
-#include "hooks.h"
 #include "names.h"
 #include "text.h"
 
@@ -14,39 +13,28 @@
 namespace core {
 namespace {
 
-void ShowModifyFailure(const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de modifier le fichier <" + std::string(FileNamePart(path)) +
-                    "> !\n\rCe fichier est probablement prot\xE9g\xE9 contre l'\xE9"
-                    "criture"
-                    "\n\rou sur un disque en lecture seule comme un CDROM",
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-void ShowRenameFailure(const std::string& from, const std::string& to) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de renommer le fichier <" + std::string(FileNamePart(from)) +
-                    "> !\n\rLe fichier <" + std::string(FileNamePart(to)) + "> existe d\xE9j\xE0",
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-void ShowReadFailure(int error, const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                std::to_string(error) + "  Erreur de lecture du fichier " + path,
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
 std::uint16_t NumberOf(const SaveNumberBytes& bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
+Renumbered Failed(Renumbered::Problem problem, int error = 0) {
+    Renumbered renumbered;
+    renumbered.problem = problem;
+    renumbered.error = error;
+    return renumbered;
+}
+
+Renumbered NameTaken(const std::string& newPath) {
+    Renumbered renumbered = Failed(Renumbered::Problem::NameTaken);
+    renumbered.newPath = newPath;
+    return renumbered;
+}
+
 // The archive keeps its name while its header holds another number than the one it had.
-void ShowHeaderLeftBehind(const std::string& path, const SaveNumberBytes& onDisk) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de renum\xE9roter le fichier <" + std::string(FileNamePart(path)) +
-                    "> !\n\rIl porte toujours ce nom, mais son en-t\xEAte contient le num\xE9ro " +
-                    SaveNumberText(NumberOf(onDisk)),
-                static_cast<MessageButtons>(MessageButton::Ok));
+Renumbered HeaderLeftBehind(const SaveNumberBytes& onDisk) {
+    Renumbered renumbered = Failed(Renumbered::Problem::HeaderLeftBehind);
+    renumbered.headerNumber = NumberOf(onDisk);
+    return renumbered;
 }
 
 // Both bytes in one write, then on the disk itself; 0 or the error number. `onDisk` follows
@@ -87,35 +75,28 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
 // Renumbers an archive by a copy made beside it with the new save number bytes, put in place
 // under its new name whole: name and header move together, and the file's other names are not
 // touched. The old name goes once the new one is on the disk.
-bool RenumberBeside(const std::string& path, const std::string& newPath,
-                    const SaveNumberBytes& wanted) {
+Renumbered RenumberBeside(const std::string& path, const std::string& newPath,
+                          const SaveNumberBytes& wanted, const std::string& numberText) {
     const bool renamed = newPath != path;
     const int error =
         CopyWholeFileWith(path, newPath, kSaveNumberOffset, wanted,
                           renamed ? CopyPlacement::NewName : CopyPlacement::ReplaceExactName);
     if (error == kFileExistsError) {
-        ShowRenameFailure(path, newPath);
-        return false;
+        return NameTaken(newPath);
     }
     if (error != 0) {
-        ShowModifyFailure(path);
-        return false;
+        return Failed(Renumbered::Problem::NotModified);
     }
+    Renumbered renumbered{numberText};
     if (renamed && DeleteWhileYielding(path) == 0) {
         Fs().SyncFolder(std::string(FolderPart(path)));
     } else if (renamed) {
-        ShowModifyFailure(path); // renumbered, but its old name stays beside the new one
+        renumbered.problem = Renumbered::Problem::NotModified; // its old name stays beside
     }
-    return true;
+    return renumbered;
 }
 
 } // namespace
-
-void ReportOpenFailure(int error, const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                std::to_string(error) + "  Erreur d'ouverture du fichier " + path,
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
 
 char FoldDosAccent(char byte) {
     switch (static_cast<unsigned char>(byte)) {
@@ -197,31 +178,31 @@ int WriteSaveNumber(const std::string& path, const SaveNumberBytes& bytes) {
     return error != 0 ? error : closed;
 }
 
-void ReadSaveHeader(const std::string& path, std::string& description, std::string& number) {
+int ReadSaveHeader(const std::string& path, std::string& description, std::string& number) {
     description.clear();
     const HeaderRead read = ReadHeader(path);
     if (!read.opened) {
-        ReportOpenFailure(read.error, path);
-    } else if (read.Complete()) {
+        return read.error;
+    }
+    if (read.Complete()) {
         number = SaveNumberText(SaveNumberOf(read.header));
         description = SceneDescriptionOf(read.header);
     }
+    return 0;
 }
 
-std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
+Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
     if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
-        ReportOpenFailure(error, path);
-        return {};
+        return Failed(Renumbered::Problem::OpenFailed, error);
     }
     FileGuard guard(fs, file);
     // Read through the handle that writes it: the bytes written back are of this very file.
     HeaderBytes header{};
     const Transfer read = fs.Read(file, header.data(), header.size());
     if (read.error != 0) {
-        ShowReadFailure(read.error, path);
-        return {};
+        return Failed(Renumbered::Problem::ReadFailed, read.error);
     }
     if (read.bytes != header.size()) {
         return {}; // no header to renumber
@@ -232,8 +213,7 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     const bool renamed = newPath != path;
     // Another file of the new name is never replaced: nothing changes then.
     if (renamed && (fs.IsFile(newPath) || fs.IsFolder(newPath))) {
-        ShowRenameFailure(path, newPath);
-        return {};
+        return NameTaken(newPath);
     }
 
     const SaveNumberBytes old = SaveNumberBytesOf(header);
@@ -244,35 +224,29 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     // bytes.
     if (FileStamp stamp; fs.Stamp(path, stamp) == 0 && stamp.links > 1) {
         guard.Close();
-        return RenumberBeside(path, newPath, wanted) ? numberText : std::string{};
+        return RenumberBeside(path, newPath, wanted, numberText);
     }
     // The new number is on the disk before the name changes, and is taken back when the name
     // cannot change: name and header move together.
     SaveNumberBytes onDisk = old;
     if (WriteSaveNumberInto(fs, file, wanted, onDisk) != 0) {
-        if (onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)) {
-            ShowModifyFailure(path);
-        } else {
-            ShowHeaderLeftBehind(path, onDisk);
-        }
-        return {};
+        return onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)
+                   ? Failed(Renumbered::Problem::NotModified)
+                   : HeaderLeftBehind(onDisk);
     }
     // The number is already on the disk: a close that reports a failure loses nothing.
     guard.Close();
     if (!renamed) {
-        return numberText;
+        return {numberText};
     }
     if (const int error = fs.RenameNoReplace(path, newPath); error != 0) {
         if (!RestoreSaveNumber(fs, path, kNoFile, old, onDisk)) {
-            ShowHeaderLeftBehind(path, onDisk);
-        } else if (error == kFileExistsError) {
-            ShowRenameFailure(path, newPath);
-        } else {
-            ShowModifyFailure(path);
+            return HeaderLeftBehind(onDisk);
         }
-        return {};
+        return error == kFileExistsError ? NameTaken(newPath)
+                                         : Failed(Renumbered::Problem::NotModified);
     }
-    return numberText;
+    return {numberText};
 }
 
 std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,

@@ -53,13 +53,30 @@ int WriteSaveNumber(const std::string& path, const SaveNumberBytes& bytes);
 
 // Reads the header of a savegame. `description` is emptied, then set with `number` (the save
 // number text) when the whole header could be read; a file shorter than the header changes
-// neither. A file that cannot be opened is reported to the user.
-void ReadSaveHeader(const std::string& path, std::string& description, std::string& number);
+// neither. 0, or the error number of a file that does not open, for the window to say.
+int ReadSaveHeader(const std::string& path, std::string& description, std::string& number);
 
-// Gives an archive a new save number, in its header and in its file name's extension. Returns
-// the new save number text, or empty text when the archive was left as it was; every failure
-// but a header that is too short is reported to the user.
-std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber);
+// What a renumbering did, and what went wrong on the way, for the window to say.
+struct Renumbered {
+    // The new save number text; empty when the archive was left as it was.
+    std::string number{};
+    enum class Problem {
+        None,
+        OpenFailed,       // `error`: it does not open for reading and writing
+        ReadFailed,       // `error`: its header cannot be read
+        NotModified,      // it cannot be changed; renumbered, its old name stayed beside
+        NameTaken,        // another file holds `newPath`: nothing changed
+        HeaderLeftBehind, // it keeps its name, but its header holds `headerNumber`
+    };
+    Problem problem = Problem::None;
+    int error = 0;
+    std::string newPath{};
+    std::uint16_t headerNumber = 0;
+};
+
+// Gives an archive a new save number, in its header and in its file name's extension. A
+// header that is too short leaves it as it was, and is no problem.
+Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber);
 
 // An archive of a renumbering and the save number it is to get.
 struct ArchiveRenumbering {
@@ -81,9 +98,6 @@ struct RenumberingObstacle {
 // and taken its new one by then. One obstacle per archive that cannot be renumbered.
 std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
                                                   const std::vector<ArchiveRenumbering>& run);
-
-// The message of a savegame or archive that does not open: the error number, then the path.
-void ReportOpenFailure(int error, const std::string& path);
 
 // True when the file at `path` opens and is shorter than a header, so it is no savegame and
 // no archive. A file that does not open is not judged here: its users say why.

@@ -442,9 +442,11 @@ private:
 
 } // namespace
 
-std::vector<UndoLeftAlone> TakeBack() {
+UndoTakenBack TakeBack() {
+    UndoTakenBack done;
     if (!GameFolderIsOurs()) {
-        return {};
+        done.notices.push_back({UndoNotice::Kind::FolderHeldElsewhere});
+        return done;
     }
     const std::string folder = RecordFolder();
     const std::string recordFile = Inside(folder, kRecordName);
@@ -454,8 +456,9 @@ std::vector<UndoLeftAlone> TakeBack() {
                                 : RecordRead::Missing;
     if (read != RecordRead::Read || !record.complete || !record.command) {
         // Offered a moment ago: whatever stops it now is said.
-        return {
-            {recordFile, Reason::Failed, {}, false, read == RecordRead::Missing ? ENOENT : EIO}};
+        done.leftAlone.push_back(
+            {recordFile, Reason::Failed, {}, false, read == RecordRead::Missing ? ENOENT : EIO});
+        return done;
     }
     TakingBack taking(folder);
     // Last change first: a name freed by a later change is free again for an earlier one.
@@ -463,11 +466,12 @@ std::vector<UndoLeftAlone> TakeBack() {
         taking.Entry(record.entries[i]);
     }
     if (taking.remaining.empty()) {
-        DropRecordFolder(folder);
+        DropRecordFolder(folder, done.notices);
     } else if (!WriteRecordFile(folder, *record.command, taking.remaining)) {
         taking.leftAlone.push_back({recordFile, Reason::Failed, {}, false, EIO});
     }
-    return std::move(taking.leftAlone);
+    done.leftAlone = std::move(taking.leftAlone);
+    return done;
 }
 
 } // namespace core

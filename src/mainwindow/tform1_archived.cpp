@@ -8,6 +8,7 @@
 #include "core/header.h"
 #include "core/names.h"
 #include "core/undo.h"
+#include "core_messages.h"
 #include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
@@ -167,8 +168,10 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
                              kYesNo) != toolkit::MessageResult::Yes) {
         return true;
     }
-    if (!recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName,
-                               core::UndoPlace::GameFolder, save.name)) {
+    const bool recorded = recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName,
+                                                core::UndoPlace::GameFolder, save.name);
+    ShowUndoNotices(recording.TakeNotices());
+    if (!recorded) {
         return false;
     }
     if (core::CopyFileBlocks(source, target, 0) != 0) {

@@ -9,6 +9,7 @@
 #include "core/hooks.h"
 #include "core/names.h"
 #include "core/undo.h"
+#include "core_messages.h"
 #include "program_state.h"
 #include "toolkit/activation.h"
 #include "toolkit/error_report.h"
@@ -91,7 +92,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     FileListBox1.setFolder(Program.ProgramFolder);
     FileListBox2.setFolder(Program.ArchiveFolder);
     Program.ArchiveFolder += core::kSeparator;
-    core::CompleteUndoRecord();
+    ShowUndoNotices(core::CompleteUndoRecord());
     StringGrid1->setCell(0, 0, " S");
     StringGrid1->setCell(1, 0, " Fichier");
     StringGrid1->setCell(2, 0, "       Description de la sc\xE8ne");

@@ -67,7 +67,7 @@ class ArchivedTest : public WindowTest {
     toolkit::MessageResult answerFor(const toolkit::MessageRequest& request, const QString& text) {
         for (const auto button : {toolkit::MessageButton::Yes, toolkit::MessageButton::No,
                                   toolkit::MessageButton::Cancel}) {
-            if (core::Has(request.buttons, button) &&
+            if (toolkit::Has(request.buttons, button) &&
                 QString(request.textOf(button)).remove(u'&') == text) {
                 return button == toolkit::MessageButton::Yes  ? toolkit::MessageResult::Yes
                        : button == toolkit::MessageButton::No ? toolkit::MessageResult::No

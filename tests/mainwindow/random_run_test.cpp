@@ -458,7 +458,7 @@ class RandomRunTest : public WindowTest {
                     form().BtExporter->click();
                     const bool cancelled =
                         messages_.size() > asked &&
-                        core::Has(messages_[asked].buttons, toolkit::MessageButton::Cancel) &&
+                        toolkit::Has(messages_[asked].buttons, toolkit::MessageButton::Cancel) &&
                         answer == toolkit::MessageResult::Cancel;
                     savesStale_ = savesStale_ && !(enabled && !cancelled);
                 }

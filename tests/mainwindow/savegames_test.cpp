@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs_faults.h"
+#include "core/hooks.h"
 #include "disk_contents.h"
 #include "mainwindow/program_state.h"
 #include "program_windows.h"

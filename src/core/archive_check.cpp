@@ -60,7 +60,7 @@ template <typename Item, typename Name> void SortByName(std::vector<Item>& items
 
 bool ArchiveCheck::NothingToReport() const {
     return folderError == 0 && tooShort.empty() && misnumbered.empty() && sharedNumbers.empty() &&
-           sameBytes.empty() && notArchives.empty() && unreadable.empty();
+           sameContent.empty() && notArchives.empty() && unreadable.empty();
 }
 
 std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
@@ -167,7 +167,7 @@ std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
             contents.begin(), contents.end(),
             [](const auto& a, const auto& b) { return a.first == b.first; },
             [&](auto first, auto last) {
-                auto& names = check.sameBytes.emplace_back();
+                auto& names = check.sameContent.emplace_back();
                 for (auto it = first; it != last; ++it) {
                     names.push_back(*it->second);
                 }
@@ -177,7 +177,8 @@ std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
 
     SortByName(check.tooShort, [](const auto& item) -> const std::string& { return item.name; });
     SortByName(check.misnumbered, [](const auto& item) -> const std::string& { return item.name; });
-    SortByName(check.sameBytes, [](const auto& set) -> const std::string& { return set.front(); });
+    SortByName(check.sameContent,
+               [](const auto& set) -> const std::string& { return set.front(); });
     SortByName(check.notArchives, [](const auto& name) -> const std::string& { return name; });
     SortByName(check.unreadable, [](const auto& item) -> const std::string& { return item.name; });
     return check;

@@ -76,7 +76,7 @@ public:
     UndoRecording& operator=(const UndoRecording&) = delete;
 
     // Before `name` is written by a copy of `source` that replaces every A-Z case variant of
-    // it. The undo removes the copy only while its source still holds the same bytes.
+    // it. The undo removes the copy only while its source still has the same content.
     bool BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                      const std::string& source);
     // Deletes `name`: into the trash of its disk where there is one for it, else into the

@@ -9,10 +9,10 @@
 #include "core/names.h"
 #include "core/undo.h"
 #include "core_messages.h"
-#include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 
 #include <QPainter>
 
@@ -158,7 +158,7 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
     // already, or the user is asked.
     const auto twins = core::Fs().CaseVariants(target);
     const bool differs = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
-        return !core::SameContents(source, twin);
+        return !core::SameBytes(source, twin);
     });
     if (core::Fs().IsFile(source) && differs &&
         toolkit::ShowMessage(toolkit::MessageKind::Confirmation,

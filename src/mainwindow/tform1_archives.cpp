@@ -7,10 +7,10 @@
 #include "core/names.h"
 #include "core/undo.h"
 #include "core_messages.h"
-#include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 #include "windows/tform4.h"
 
 #include <QLabel>

@@ -10,7 +10,6 @@
 #include "core/undo.h"
 #include "core_messages.h"
 #include "error_causes.h"
-#include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"

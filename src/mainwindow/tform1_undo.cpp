@@ -5,7 +5,6 @@
 #include "core/undo.h"
 #include "core_messages.h"
 #include "error_causes.h"
-#include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
 

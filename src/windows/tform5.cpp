@@ -77,7 +77,7 @@ QString ReportText(const std::string& folder, const core::ArchiveCheck& check) {
     }
     AddGroup(groups, u"Numéros de sauvegarde portés par plusieurs archives :"_s,
              std::exchange(lines, {}));
-    for (const auto& names : check.sameBytes) {
+    for (const auto& names : check.sameContent) {
         for (std::size_t i = 1; i < names.size(); ++i) {
             lines.append(kIndent + Name(names[i]) + u"   (mêmes octets que "_s +
                          Name(names.front()) + u')');

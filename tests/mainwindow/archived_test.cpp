@@ -3,7 +3,6 @@
 // that would take away a savegame in no archive says so first.
 #include "core/names.h"
 #include "disk_contents.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

@@ -6,7 +6,6 @@
 #include "core/fs_faults.h"
 #include "core/names.h"
 #include "disk_contents.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 

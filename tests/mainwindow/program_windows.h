@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The four windows of a run of the program in a temporary game folder.
-#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
+#include "mainwindow/window_texts.h"
 #include "temp_folder.h"
 #include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"

@@ -9,7 +9,7 @@
 #include "core/names.h"
 #include "core/text.h"
 #include "disk_contents.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/window_texts.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/qtext.h"

@@ -4,7 +4,6 @@
 #include "core/names.h"
 #include "disk_contents.h"
 #include "mainwindow/core_messages.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

@@ -2,7 +2,6 @@
 #include "core/fs_faults.h"
 #include "core/hooks.h"
 #include "disk_contents.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

@@ -5,7 +5,6 @@
 #include "disk_contents.h"
 #include "fold_disk.h"
 #include "mainwindow/core_messages.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

@@ -99,7 +99,7 @@ void CheckArchiveFolder(benchmark::State& state) {
     for (auto _ : state) {
         const auto check = core::CheckArchives(
             folder, [](core::ArchiveCheckRound, std::size_t, std::size_t) { return true; });
-        if (!check || check->fileCount != kArchives + 25 || check->sameBytes.size() != 1) {
+        if (!check || check->fileCount != kArchives + 25 || check->sameContent.size() != 1) {
             state.SkipWithError("the check did not find what the folder holds");
             break;
         }

@@ -4,7 +4,6 @@
 // their fastest repetitions, since the machine's load slows either by up to half; and the
 // program's peak memory against an empty folder.
 #include "core/names.h"
-#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "ratio_report.h"
 #include "toolkit/message_box.h"

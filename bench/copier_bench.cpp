@@ -7,7 +7,6 @@
 #include "core/copier.h"
 #include "core/header.h"
 #include "core/names.h"
-#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "ratio_report.h"
 #include "toolkit/message_box.h"

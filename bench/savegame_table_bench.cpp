@@ -5,7 +5,6 @@
 // were written more than two seconds before, as a player's are: comparisons of files changed
 // later are never kept.
 #include "core/names.h"
-#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
 #include "ratio_report.h"
 #include "toolkit/message_box.h"

@@ -3,7 +3,6 @@
 
 #include "core/fs.h"
 #include "core/header.h"
-#include "core/hooks.h"
 #include "core/names.h"
 #include "core/text.h"
 
@@ -30,29 +29,6 @@ std::string QuotedList(const std::vector<std::string>& names) {
     }
     return text + "}";
 }
-
-// Messages are recorded, never shown; each check expects none.
-class MessageRecorder {
-public:
-    MessageRecorder() {
-        core::SetMessageHook(
-            [this](core::MessageKind, const std::string& text, core::MessageButtons) {
-                texts_.push_back(text);
-                return core::MessageResult::Ok;
-            });
-    }
-    ~MessageRecorder() { core::SetMessageHook(nullptr); }
-    MessageRecorder(const MessageRecorder&) = delete;
-    MessageRecorder& operator=(const MessageRecorder&) = delete;
-
-    std::string Problem(std::string_view after) const {
-        return texts_.empty() ? std::string()
-                              : std::string(after) + " showed the message " + Quoted(texts_[0]);
-    }
-
-private:
-    std::vector<std::string> texts_;
-};
 
 // Deletes every file of a folder on every way out of a check, so the next input starts afresh.
 class FolderEmptier {
@@ -122,11 +98,12 @@ constexpr std::array<std::string_view, 5> kArchiveNames = {"Le pont.003", ".345"
 #endif
 
 std::string CheckReadHeader(std::string_view input, const std::string& path) {
-    MessageRecorder messages;
     std::string description = "not emptied";
     const std::string callersNumber = "caller's";
     std::string number = callersNumber;
-    core::ReadSaveHeader(path, description, number);
+    if (const int error = core::ReadSaveHeader(path, description, number); error != 0) {
+        return "ReadSaveHeader could not open the file: error " + std::to_string(error);
+    }
 
     std::string wantedDescription;
     std::string wantedNumber = callersNumber;
@@ -146,19 +123,19 @@ std::string CheckReadHeader(std::string_view input, const std::string& path) {
         return "ReadSaveHeader gave the number " + Quoted(number) + " instead of " +
                Quoted(wantedNumber);
     }
-    return messages.Problem("ReadSaveHeader");
+    return {};
 }
 
 std::string CheckRenumberArchive(std::string_view input, const std::string& folder,
                                  const std::string& name) {
-    MessageRecorder messages;
     const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(input[i]); };
     const std::size_t size = input.size();
     // The last two bytes, high byte first: for a bare header not simply its own number.
     const auto newNumber =
         static_cast<std::uint16_t>(size < 2 ? 0 : byte(size - 2) << 8 | byte(size - 1));
     const std::string path = folder + name;
-    const std::string result = core::RenumberArchive(path, newNumber);
+    const core::Renumbered renumbered = core::RenumberArchive(path, newNumber);
+    const std::string& result = renumbered.number;
 
     // The folder is private and writable: only a short header leaves the archive alone.
     const std::string wantedResult =
@@ -167,8 +144,10 @@ std::string CheckRenumberArchive(std::string_view input, const std::string& fold
         return "RenumberArchive to " + std::to_string(newNumber) + " gave " + Quoted(result) +
                " instead of " + Quoted(wantedResult);
     }
-    if (auto problem = messages.Problem("RenumberArchive"); !problem.empty()) {
-        return problem;
+    if (renumbered.problem != core::Renumbered::Problem::None) {
+        return "RenumberArchive reported the problem " +
+               std::to_string(static_cast<int>(renumbered.problem)) + " with the error " +
+               std::to_string(renumbered.error);
     }
 
     std::string wantedName = name;

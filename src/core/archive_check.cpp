@@ -15,13 +15,11 @@
 namespace core {
 namespace {
 
-using Header = std::array<unsigned char, kHeaderSize>;
-
 // An archive with a whole header.
 struct Archive {
     std::string name;
     std::int64_t size = 0;
-    Header header{};
+    HeaderBytes header{};
     std::uint16_t saveNumber = 0;
 };
 
@@ -62,7 +60,7 @@ template <typename Item, typename Name> void SortByName(std::vector<Item>& items
 
 bool ArchiveCheck::NothingToReport() const {
     return folderError == 0 && tooShort.empty() && misnumbered.empty() && sharedNumbers.empty() &&
-           sameBytes.empty() && notArchives.empty() && unreadable.empty();
+           sameContent.empty() && notArchives.empty() && unreadable.empty();
 }
 
 std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
@@ -86,21 +84,22 @@ std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
     }
     std::vector<Archive> archives;
     archives.reserve(names.size());
-    Header header{};
+    HeaderBytes buffer{};
     if (!names.empty() && !progress(ArchiveCheckRound::Headers, 0, names.size())) {
         return std::nullopt;
     }
     bool stopped = false;
-    fs.ReadStarts(folder, names, header, [&](std::size_t index, const FileStart& start) {
+    fs.ReadStarts(folder, names, buffer, [&](std::size_t index, const FileStart& start) {
         std::string& name = names[index];
-        if (start.error != 0) {
-            check.unreadable.push_back({std::move(name), start.error});
-        } else if (start.bytes < kHeaderSize) {
-            check.tooShort.push_back({std::move(name), start.size});
+        const HeaderRead read = HeaderReadOf(start, buffer);
+        if (read.error != 0) {
+            check.unreadable.push_back({std::move(name), read.error});
+        } else if (!read.Complete()) {
+            check.tooShort.push_back({std::move(name), read.size});
         } else {
             Archive& archive = archives.emplace_back();
-            archive.header = header;
-            archive.size = start.size;
+            archive.header = read.header;
+            archive.size = read.size;
             archive.saveNumber = SaveNumberOf(archive.header);
             if (NumberOfName(name) != archive.saveNumber) {
                 check.misnumbered.push_back({name, archive.saveNumber});
@@ -168,7 +167,7 @@ std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
             contents.begin(), contents.end(),
             [](const auto& a, const auto& b) { return a.first == b.first; },
             [&](auto first, auto last) {
-                auto& names = check.sameBytes.emplace_back();
+                auto& names = check.sameContent.emplace_back();
                 for (auto it = first; it != last; ++it) {
                     names.push_back(*it->second);
                 }
@@ -178,7 +177,8 @@ std::optional<ArchiveCheck> CheckArchives(const std::string& folder,
 
     SortByName(check.tooShort, [](const auto& item) -> const std::string& { return item.name; });
     SortByName(check.misnumbered, [](const auto& item) -> const std::string& { return item.name; });
-    SortByName(check.sameBytes, [](const auto& set) -> const std::string& { return set.front(); });
+    SortByName(check.sameContent,
+               [](const auto& set) -> const std::string& { return set.front(); });
     SortByName(check.notArchives, [](const auto& name) -> const std::string& { return name; });
     SortByName(check.unreadable, [](const auto& item) -> const std::string& { return item.name; });
     return check;

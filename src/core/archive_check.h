@@ -43,8 +43,8 @@ struct ArchiveCheck {
     std::vector<ShortFile> tooShort;
     std::vector<Misnumbered> misnumbered;
     std::vector<SharedNumber> sharedNumbers;
-    // Each set holds the names of one content, at least two.
-    std::vector<std::vector<std::string>> sameBytes;
+    // Each set holds the names of files of one content (size and hash), at least two.
+    std::vector<std::vector<std::string>> sameContent;
     std::vector<std::string> notArchives;
     std::vector<Unreadable> unreadable;
 

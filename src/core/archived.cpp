@@ -86,7 +86,7 @@ bool ComparedFiles::SameBytes(const std::string& first, const std::string& secon
             return verdict.same;
         }
     }
-    const bool same = SameContents(first, second);
+    const bool same = core::SameBytes(first, second); // read now, byte by byte
     if (Settled(a, comparedAt) && Settled(b, comparedAt)) {
         std::erase_if(kept_, [&](const Verdict& verdict) {
             return SameFile(verdict.first, a) && SameFile(verdict.second, b);

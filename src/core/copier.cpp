@@ -197,7 +197,7 @@ int DeleteWhileYielding(const std::string& path) {
     return WhileYielding([&fs, &path] { return fs.Delete(path); });
 }
 
-bool SameContents(const std::string& first, const std::string& second) {
+bool SameBytes(const std::string& first, const std::string& second) {
     FileSystem& fs = Fs();
     FileHandle a = kNoFile, b = kNoFile;
     const int errorA = fs.Open(first, OpenMode::Read, a);

@@ -45,8 +45,9 @@ void RemoveLeftoverCopies(const std::string& folder);
 // while a command runs (Program.CopyRunning) the window keeps turning meanwhile.
 int DeleteWhileYielding(const std::string& path);
 
-// True when both files can be read and hold the same bytes; yields to the window before each
-// block.
-bool SameContents(const std::string& first, const std::string& second);
+// True when both files can be read and hold the same bytes, compared byte by byte; yields to
+// the window before each block. A Content compares by size and hash instead: "the same
+// content".
+bool SameBytes(const std::string& first, const std::string& second);
 
 } // namespace core

@@ -43,7 +43,7 @@ namespace core {
 
 // Whether this program may change files of the game folder now: it holds the lock of
 // Program.Lock (taken again if the archive folder was made anew), or none can be held there.
-// When another program holds it, says so: the command then changes nothing.
+// When another program holds it, the command changes nothing, and its caller says why.
 bool GameFolderIsOurs();
 
 } // namespace core

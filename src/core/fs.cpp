@@ -15,6 +15,7 @@ FileStart FileSystem::ReadStart(const std::string& path, std::span<unsigned char
     if ((start.error = Open(path, OpenMode::Read, file)) != 0) {
         return start;
     }
+    start.opened = true;
     FileGuard guard(*this, file);
     const Transfer read = Read(file, buffer.data(), buffer.size());
     start.bytes = read.bytes;

@@ -58,8 +58,9 @@ struct FileStamp {
 };
 
 // What reading the start of a file gave: 0 or the error, the bytes read (all of a file shorter
-// than asked) and the file's size.
+// than asked) and the file's size. `opened` tells an error of the opening from a later one.
 struct FileStart {
+    bool opened = false;
     int error = 0;
     std::size_t bytes = 0;
     std::int64_t size = 0;

@@ -108,6 +108,7 @@ FileStart ReadStartAt(int dir, const std::string& name, std::span<unsigned char>
     struct stat st {};
     start.error = ::fstat(fd, &st) == 0 ? RefusedOpen(st, OpenMode::Read) : errno;
     if (start.error == 0) {
+        start.opened = true;
         const Transfer read = Repeat(buffer.size(), [&](std::size_t done) {
             return ::read(fd, buffer.data() + done, buffer.size() - done);
         });

@@ -3,7 +3,6 @@
 
 #include "copier.h"
 #include "fs.h"
-#include "hooks.h"
 #include "names.h"
 #include "text.h"
 
@@ -14,60 +13,42 @@
 namespace core {
 namespace {
 
-using Header = std::array<unsigned char, kHeaderSize>;
-using SaveNumberBytes = std::array<unsigned char, 2>;
-
-void ShowModifyFailure(const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de modifier le fichier <" + std::string(FileNamePart(path)) +
-                    "> !\n\rCe fichier est probablement prot\xE9g\xE9 contre l'\xE9"
-                    "criture"
-                    "\n\rou sur un disque en lecture seule comme un CDROM",
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-void ShowRenameFailure(const std::string& from, const std::string& to) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de renommer le fichier <" + std::string(FileNamePart(from)) +
-                    "> !\n\rLe fichier <" + std::string(FileNamePart(to)) + "> existe d\xE9j\xE0",
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-void ShowReadFailure(int error, const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                std::to_string(error) + "  Erreur de lecture du fichier " + path,
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-// Reads the whole header from offset 0; false when the file is shorter or the read fails.
-bool ReadHeader(FileSystem& fs, FileHandle file, Header& header) {
-    const Transfer read = fs.Read(file, header.data(), header.size());
-    return read.error == 0 && read.bytes == header.size();
-}
-
 std::uint16_t NumberOf(const SaveNumberBytes& bytes) {
     return static_cast<std::uint16_t>(bytes[0] | bytes[1] << 8);
 }
 
-// The archive keeps its name while its header holds another number than the one it had.
-void ShowHeaderLeftBehind(const std::string& path, const SaveNumberBytes& onDisk) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de renum\xE9roter le fichier <" + std::string(FileNamePart(path)) +
-                    "> !\n\rIl porte toujours ce nom, mais son en-t\xEAte contient le num\xE9ro " +
-                    SaveNumberText(NumberOf(onDisk)),
-                static_cast<MessageButtons>(MessageButton::Ok));
+Renumbered Failed(Renumbered::Problem problem, int error = 0) {
+    Renumbered renumbered;
+    renumbered.problem = problem;
+    renumbered.error = error;
+    return renumbered;
 }
 
-// Both bytes in one write, then on the disk itself. `onDisk` follows every byte that reached
-// the file, also when the write stopped halfway.
-bool WriteSaveNumber(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes,
-                     SaveNumberBytes& onDisk) {
-    if (fs.Seek(file, kSaveNumberOffset) != 0) {
-        return false;
+Renumbered NameTaken(const std::string& newPath) {
+    Renumbered renumbered = Failed(Renumbered::Problem::NameTaken);
+    renumbered.newPath = newPath;
+    return renumbered;
+}
+
+// The archive keeps its name while its header holds another number than the one it had.
+Renumbered HeaderLeftBehind(const SaveNumberBytes& onDisk) {
+    Renumbered renumbered = Failed(Renumbered::Problem::HeaderLeftBehind);
+    renumbered.headerNumber = NumberOf(onDisk);
+    return renumbered;
+}
+
+// Both bytes in one write, then on the disk itself; 0 or the error number. `onDisk` follows
+// every byte that reached the file, also when the write stopped halfway.
+int WriteSaveNumberInto(FileSystem& fs, FileHandle file, const SaveNumberBytes& bytes,
+                        SaveNumberBytes& onDisk) {
+    if (const int error = fs.Seek(file, kSaveNumberOffset); error != 0) {
+        return error;
     }
     const Transfer written = fs.Write(file, bytes.data(), bytes.size());
     std::copy_n(bytes.begin(), std::min(written.bytes, bytes.size()), onDisk.begin());
-    return written.error == 0 && written.bytes == bytes.size() && fs.Flush(file) == 0;
+    return written.error != 0             ? written.error
+           : written.bytes < bytes.size() ? kDiskFullError
+                                          : fs.Flush(file);
 }
 
 // One fault may strike the way back too; a second attempt then still brings the old number
@@ -84,7 +65,7 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
             continue;
         }
         FileGuard guard(fs, reopened); // closes only what this attempt opened
-        if (WriteSaveNumber(fs, file == kNoFile ? reopened : file, old, onDisk)) {
+        if (WriteSaveNumberInto(fs, file == kNoFile ? reopened : file, old, onDisk) == 0) {
             return true;
         }
     }
@@ -94,35 +75,28 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
 // Renumbers an archive by a copy made beside it with the new save number bytes, put in place
 // under its new name whole: name and header move together, and the file's other names are not
 // touched. The old name goes once the new one is on the disk.
-bool RenumberBeside(const std::string& path, const std::string& newPath,
-                    const SaveNumberBytes& wanted) {
+Renumbered RenumberBeside(const std::string& path, const std::string& newPath,
+                          const SaveNumberBytes& wanted, const std::string& numberText) {
     const bool renamed = newPath != path;
     const int error =
         CopyWholeFileWith(path, newPath, kSaveNumberOffset, wanted,
                           renamed ? CopyPlacement::NewName : CopyPlacement::ReplaceExactName);
     if (error == kFileExistsError) {
-        ShowRenameFailure(path, newPath);
-        return false;
+        return NameTaken(newPath);
     }
     if (error != 0) {
-        ShowModifyFailure(path);
-        return false;
+        return Failed(Renumbered::Problem::NotModified);
     }
+    Renumbered renumbered{numberText};
     if (renamed && DeleteWhileYielding(path) == 0) {
         Fs().SyncFolder(std::string(FolderPart(path)));
     } else if (renamed) {
-        ShowModifyFailure(path); // renumbered, but its old name stays beside the new one
+        renumbered.problem = Renumbered::Problem::NotModified; // its old name stays beside
     }
-    return true;
+    return renumbered;
 }
 
 } // namespace
-
-void ReportOpenFailure(int error, const std::string& path) {
-    ShowMessage(MessageKind::Error,
-                std::to_string(error) + "  Erreur d'ouverture du fichier " + path,
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
 
 char FoldDosAccent(char byte) {
     switch (static_cast<unsigned char>(byte)) {
@@ -167,40 +141,68 @@ std::string SceneDescriptionOf(std::span<const unsigned char, kHeaderSize> heade
     return description;
 }
 
+SaveNumberBytes SaveNumberBytesOf(std::span<const unsigned char, kHeaderSize> header) {
+    return {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
+}
+
 std::uint16_t SaveNumberOf(std::span<const unsigned char, kHeaderSize> header) {
-    return static_cast<std::uint16_t>(header[kSaveNumberOffset] | header[kSaveNumberOffset + 1]
-                                                                      << 8);
+    return NumberOf(SaveNumberBytesOf(header));
 }
 
-void ReadSaveHeader(const std::string& path, std::string& description, std::string& number) {
-    description.clear();
-    FileSystem& fs = Fs();
-    FileHandle file = kNoFile;
-    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
-        ReportOpenFailure(error, path);
-        return;
-    }
-    FileGuard guard(fs, file);
-    Header header{};
-    if (ReadHeader(fs, file, header)) {
-        number = SaveNumberText(SaveNumberOf(header));
-        description = SceneDescriptionOf(header);
-    }
+HeaderRead HeaderReadOf(const FileStart& start,
+                        std::span<const unsigned char, kHeaderSize> buffer) {
+    HeaderRead read;
+    read.opened = start.opened;
+    read.error = start.error;
+    read.bytes = std::min(start.bytes, kHeaderSize);
+    read.size = start.size;
+    std::copy_n(buffer.begin(), read.bytes, read.header.begin());
+    return read;
 }
 
-std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
+HeaderRead ReadHeader(const std::string& path) {
+    HeaderBytes buffer{};
+    return HeaderReadOf(Fs().ReadStart(path, buffer), buffer);
+}
+
+int WriteSaveNumber(const std::string& path, const SaveNumberBytes& bytes) {
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
     if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
-        ReportOpenFailure(error, path);
-        return {};
+        return error;
     }
     FileGuard guard(fs, file);
-    Header header{};
+    SaveNumberBytes onDisk{};
+    const int error = WriteSaveNumberInto(fs, file, bytes, onDisk);
+    const int closed = guard.Close();
+    return error != 0 ? error : closed;
+}
+
+int ReadSaveHeader(const std::string& path, std::string& description, std::string& number) {
+    description.clear();
+    const HeaderRead read = ReadHeader(path);
+    if (!read.opened) {
+        return read.error;
+    }
+    if (read.Complete()) {
+        number = SaveNumberText(SaveNumberOf(read.header));
+        description = SceneDescriptionOf(read.header);
+    }
+    return 0;
+}
+
+Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
+    FileSystem& fs = Fs();
+    FileHandle file = kNoFile;
+    if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
+        return Failed(Renumbered::Problem::OpenFailed, error);
+    }
+    FileGuard guard(fs, file);
+    // Read through the handle that writes it: the bytes written back are of this very file.
+    HeaderBytes header{};
     const Transfer read = fs.Read(file, header.data(), header.size());
     if (read.error != 0) {
-        ShowReadFailure(read.error, path);
-        return {};
+        return Failed(Renumbered::Problem::ReadFailed, read.error);
     }
     if (read.bytes != header.size()) {
         return {}; // no header to renumber
@@ -211,11 +213,10 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     const bool renamed = newPath != path;
     // Another file of the new name is never replaced: nothing changes then.
     if (renamed && (fs.IsFile(newPath) || fs.IsFolder(newPath))) {
-        ShowRenameFailure(path, newPath);
-        return {};
+        return NameTaken(newPath);
     }
 
-    const SaveNumberBytes old = {header[kSaveNumberOffset], header[kSaveNumberOffset + 1]};
+    const SaveNumberBytes old = SaveNumberBytesOf(header);
     const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
                                     static_cast<unsigned char>(saveNumber >> 8)};
     // An archive with other names (a backup made with hard links, a snapshot) is never written
@@ -223,35 +224,29 @@ std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     // bytes.
     if (FileStamp stamp; fs.Stamp(path, stamp) == 0 && stamp.links > 1) {
         guard.Close();
-        return RenumberBeside(path, newPath, wanted) ? numberText : std::string{};
+        return RenumberBeside(path, newPath, wanted, numberText);
     }
     // The new number is on the disk before the name changes, and is taken back when the name
     // cannot change: name and header move together.
     SaveNumberBytes onDisk = old;
-    if (!WriteSaveNumber(fs, file, wanted, onDisk)) {
-        if (onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)) {
-            ShowModifyFailure(path);
-        } else {
-            ShowHeaderLeftBehind(path, onDisk);
-        }
-        return {};
+    if (WriteSaveNumberInto(fs, file, wanted, onDisk) != 0) {
+        return onDisk == old || RestoreSaveNumber(fs, path, file, old, onDisk)
+                   ? Failed(Renumbered::Problem::NotModified)
+                   : HeaderLeftBehind(onDisk);
     }
     // The number is already on the disk: a close that reports a failure loses nothing.
     guard.Close();
     if (!renamed) {
-        return numberText;
+        return {numberText};
     }
     if (const int error = fs.RenameNoReplace(path, newPath); error != 0) {
         if (!RestoreSaveNumber(fs, path, kNoFile, old, onDisk)) {
-            ShowHeaderLeftBehind(path, onDisk);
-        } else if (error == kFileExistsError) {
-            ShowRenameFailure(path, newPath);
-        } else {
-            ShowModifyFailure(path);
+            return HeaderLeftBehind(onDisk);
         }
-        return {};
+        return error == kFileExistsError ? NameTaken(newPath)
+                                         : Failed(Renumbered::Problem::NotModified);
     }
-    return numberText;
+    return {numberText};
 }
 
 std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
@@ -298,14 +293,8 @@ std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
 }
 
 bool LacksSaveHeader(const std::string& path) {
-    FileSystem& fs = Fs();
-    FileHandle file = kNoFile;
-    if (fs.Open(path, OpenMode::Read, file) != 0) {
-        return false;
-    }
-    FileGuard guard(fs, file);
-    std::int64_t size = 0;
-    return fs.Size(file, size) == 0 && size < static_cast<std::int64_t>(kHeaderSize);
+    const HeaderRead read = ReadHeader(path);
+    return read.error == 0 && read.bytes < kHeaderSize;
 }
 
 } // namespace core

@@ -3,6 +3,9 @@
 // The 77-byte header at the start of every savegame and archive: the scene name (DOS code
 // page, up to its first NUL, only bytes 0-49 used) and the save number (bytes 75-76, low byte
 // first). Nothing behind the header is ever read or written here.
+#include "fs.h"
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,19 +21,62 @@ inline constexpr std::size_t kSaveNumberOffset = 75;
 // The DOS code page's small accented letters folded to plain ASCII; every other byte unchanged.
 char FoldDosAccent(char byte);
 
+using HeaderBytes = std::array<unsigned char, kHeaderSize>;
+using SaveNumberBytes = std::array<unsigned char, 2>;
+
 // The values of a complete header.
 std::string SceneDescriptionOf(std::span<const unsigned char, kHeaderSize> header);
 std::uint16_t SaveNumberOf(std::span<const unsigned char, kHeaderSize> header);
+SaveNumberBytes SaveNumberBytesOf(std::span<const unsigned char, kHeaderSize> header);
+
+// What reading the header of a file gave.
+struct HeaderRead {
+    bool opened = false; // false: `error` says why the file did not open
+    int error = 0;       // 0, or the error number of the step that failed
+    std::size_t bytes = 0;
+    std::int64_t size = 0; // the file's size, when it was read without error
+    HeaderBytes header{};
+
+    // The whole header was read.
+    bool Complete() const { return error == 0 && bytes == kHeaderSize; }
+};
+
+// The header in the start of a file read into `buffer` (a folder's look over every header
+// reads them in one go).
+HeaderRead HeaderReadOf(const FileStart& start, std::span<const unsigned char, kHeaderSize> buffer);
+// Reads the header of the file at `path`.
+HeaderRead ReadHeader(const std::string& path);
+
+// Writes the save number bytes into the file at `path`, then on the disk itself; 0 or the error
+// number.
+int WriteSaveNumber(const std::string& path, const SaveNumberBytes& bytes);
 
 // Reads the header of a savegame. `description` is emptied, then set with `number` (the save
 // number text) when the whole header could be read; a file shorter than the header changes
-// neither. A file that cannot be opened is reported to the user.
-void ReadSaveHeader(const std::string& path, std::string& description, std::string& number);
+// neither. 0, or the error number of a file that does not open, for the window to say.
+int ReadSaveHeader(const std::string& path, std::string& description, std::string& number);
 
-// Gives an archive a new save number, in its header and in its file name's extension. Returns
-// the new save number text, or empty text when the archive was left as it was; every failure
-// but a header that is too short is reported to the user.
-std::string RenumberArchive(const std::string& path, std::uint16_t saveNumber);
+// What a renumbering did, and what went wrong on the way, for the window to say.
+struct Renumbered {
+    // The new save number text; empty when the archive was left as it was.
+    std::string number{};
+    enum class Problem {
+        None,
+        OpenFailed,       // `error`: it does not open for reading and writing
+        ReadFailed,       // `error`: its header cannot be read
+        NotModified,      // it cannot be changed; renumbered, its old name stayed beside
+        NameTaken,        // another file holds `newPath`: nothing changed
+        HeaderLeftBehind, // it keeps its name, but its header holds `headerNumber`
+    };
+    Problem problem = Problem::None;
+    int error = 0;
+    std::string newPath{};
+    std::uint16_t headerNumber = 0;
+};
+
+// Gives an archive a new save number, in its header and in its file name's extension. A
+// header that is too short leaves it as it was, and is no problem.
+Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber);
 
 // An archive of a renumbering and the save number it is to get.
 struct ArchiveRenumbering {
@@ -52,9 +98,6 @@ struct RenumberingObstacle {
 // and taken its new one by then. One obstacle per archive that cannot be renumbered.
 std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
                                                   const std::vector<ArchiveRenumbering>& run);
-
-// The message of a savegame or archive that does not open: the error number, then the path.
-void ReportOpenFailure(int error, const std::string& path);
 
 // True when the file at `path` opens and is shorter than a header, so it is no savegame and
 // no archive. A file that does not open is not judged here: its users say why.

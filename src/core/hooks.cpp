@@ -11,10 +11,6 @@ namespace {
 // How long the window may wait between two turns while the disk works.
 constexpr std::chrono::milliseconds kDiskTurn{1};
 
-MessageHook& MessageHookSlot() {
-    static MessageHook hook;
-    return hook;
-}
 YieldHook& YieldHookSlot() {
     static YieldHook hook;
     return hook;
@@ -25,21 +21,12 @@ TrashHook& TrashHookSlot() {
 }
 } // namespace
 
-void SetMessageHook(MessageHook hook) {
-    MessageHookSlot() = std::move(hook);
-}
-
 void SetYieldHook(YieldHook hook) {
     YieldHookSlot() = std::move(hook);
 }
 
 void SetTrashHook(TrashHook hook) {
     TrashHookSlot() = std::move(hook);
-}
-
-MessageResult ShowMessage(MessageKind kind, const std::string& text, MessageButtons buttons) {
-    const auto& hook = MessageHookSlot();
-    return hook ? hook(kind, text, buttons) : MessageResult::Cancel;
 }
 
 void Yield() {

@@ -2,6 +2,7 @@
 #include "names.h"
 
 #include "copier.h"
+#include "header.h"
 #include "text.h"
 
 #include <algorithm>
@@ -256,13 +257,12 @@ bool ArchiveEntryLess(std::string_view a, std::string_view b) {
 
 bool IsArchiveFileName(std::string_view name) {
     constexpr std::size_t kMostDigits = 5;
-    constexpr std::size_t kLongestDescription = 50;
     const auto dot = name.rfind('.');
     if (dot == std::string_view::npos || !StaysInFolder(name)) {
         return false;
     }
     const auto number = name.substr(dot + 1);
-    return ForTheEye(name.substr(0, dot)).size() <= kLongestDescription &&
+    return ForTheEye(name.substr(0, dot)).size() <= kSceneNameLimit &&
            number.size() <= kMostDigits && IsNumber(number);
 }
 

@@ -33,9 +33,39 @@ inline constexpr std::string_view kSetAsideFolderName = "Anciennes versions";
 
 struct UndoEntry;
 
+// Where the only copy of old bytes went when the record that kept them was removed: a full
+// path in the trash or in the set-aside folder.
+struct ShelteredCopy {
+    std::string oldName;
+    std::string at;
+    bool inTrash = false;
+};
+
+// What the record keeping has to tell the user, for the window to say, in the order it came.
+struct UndoNotice {
+    enum class Kind {
+        FolderHeldElsewhere, // another program works on the game folder: the command stops
+        NotKept,    // the old bytes of `path` (a name) cannot be kept: the command stops there
+        Unreadable, // `path` (a name) cannot be read to be kept: it is left as it is
+        OpenFailed, // `path` does not open, `error`: it is left as it is
+        Unfinished, // the record in `path` is finished at the next start
+        SetAside,   // the record `path` was moved whole, `why`, to `aside`
+        Sheltered,  // a record that went kept the only copies of `sheltered`
+    };
+    // Why a record was set aside.
+    enum class Why { NotEmptied, Link, NotAFolder, TooLarge, Unreadable };
+    Kind kind;
+    std::string path{};
+    int error = 0;
+    Why why = Why::NotEmptied;
+    std::string aside{};
+    std::vector<ShelteredCopy> sheltered{};
+};
+using UndoNotices = std::vector<UndoNotice>;
+
 // What one command changes, recorded as it goes. Every Before... call puts the record of one
 // change on the disk before the command makes it. It answers false when that could not be
-// done, after an error box naming the file: the command then leaves that file alone and stops.
+// done, with a notice naming the file: the command then leaves that file alone and stops.
 // A command that recorded nothing keeps the previous record.
 class UndoRecording {
 public:
@@ -46,7 +76,7 @@ public:
     UndoRecording& operator=(const UndoRecording&) = delete;
 
     // Before `name` is written by a copy of `source` that replaces every A-Z case variant of
-    // it. The undo removes the copy only while its source still holds the same bytes.
+    // it. The undo removes the copy only while its source still has the same content.
     bool BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                      const std::string& source);
     // Deletes `name`: into the trash of its disk where there is one for it, else into the
@@ -55,13 +85,16 @@ public:
     enum class Deletion { Done, Failed, Stopped };
     Deletion Delete(UndoPlace place, const std::string& name);
     // Before an archive's save number bytes are rewritten and it is renamed `newName`. An
-    // archive that cannot be read is said and left alone, and later calls go on: only a record
-    // that cannot be written stops the command.
+    // archive that cannot be read is noticed and left alone, and later calls go on: only a
+    // record that cannot be written stops the command.
     bool BeforeRenumber(const std::string& name, const std::string& newName);
 
     // After the command: notes what every file it touched now holds, and the record takes the
     // place of the previous one, whose copies are then removed.
     void Finish();
+
+    // What the calls so far have to tell the user, once.
+    UndoNotices TakeNotices();
 
 private:
     bool Begin(const std::string& name);
@@ -77,6 +110,7 @@ private:
     std::string folder_; // the record being made; empty until the first change
     FileHandle journal_ = kNoFile;
     std::vector<UndoEntry> entries_;
+    UndoNotices notices_;
     int kept_ = 0;
     bool refused_ = false;
     bool finished_ = false;
@@ -89,9 +123,9 @@ std::optional<UndoCommand> RecordedCommand();
 // of a command that a crash ended (only what can be proven: nothing is stamped as it is now),
 // removes an older record, and sets aside whole, never deleting, a record that cannot be read,
 // used or removed (a link in a record folder's place, a record too large for any command, a
-// leftover its clean-up cannot remove). What was set aside is said once. At start-up and before
-// every command.
-void CompleteUndoRecord();
+// leftover its clean-up cannot remove). What was set aside is noticed once. At start-up and
+// before every command.
+UndoNotices CompleteUndoRecord();
 
 // A file the undo did not put back as it was before the command, and why.
 struct UndoLeftAlone {
@@ -113,8 +147,13 @@ struct UndoLeftAlone {
     int error = 0; // Failed: the operating system's error number
 };
 
+struct UndoTakenBack {
+    std::vector<UndoLeftAlone> leftAlone;
+    UndoNotices notices;
+};
+
 // Takes the recorded command back. Entries that could not be done stay in the record, which is
 // then still offered; otherwise the record is removed.
-std::vector<UndoLeftAlone> TakeBack();
+UndoTakenBack TakeBack();
 
 } // namespace core

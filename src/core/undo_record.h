@@ -4,6 +4,7 @@
 // journal before the change; the record file repeats them once the command has ended, each
 // followed by what the file holds after it, and closes with an end line.
 #include "content.h"
+#include "header.h"
 #include "undo.h"
 
 #include <array>
@@ -40,7 +41,7 @@ struct UndoEntry {
     // Trash: the path the file has in the trash; empty when the move was not seen to end.
     std::string trashed;
     // Renumber: the archive's save number bytes before.
-    std::array<unsigned char, 2> bytes{};
+    SaveNumberBytes bytes{};
     // After the command, once proven: what the file at `name` holds, none when there is none.
     bool proven = false;
     std::optional<Content> left;

@@ -31,21 +31,12 @@ std::int64_t ModifiedOf(const std::string& path) {
 
 // The save number bytes of an archive; nothing when they cannot be read, and then `openError`
 // tells whether the archive did not even open.
-std::optional<std::array<unsigned char, 2>> ReadSaveNumberBytes(const std::string& path,
-                                                                int& openError) {
-    FileSystem& fs = Fs();
-    FileHandle file = kNoFile;
-    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
-        openError = error;
-        return std::nullopt;
+std::optional<SaveNumberBytes> ReadSaveNumberBytes(const std::string& path, int& openError) {
+    const HeaderRead read = ReadHeader(path);
+    if (!read.opened) {
+        openError = read.error;
     }
-    FileGuard guard(fs, file);
-    std::array<unsigned char, 2> bytes{};
-    if (fs.Seek(file, kSaveNumberOffset) != 0) {
-        return std::nullopt;
-    }
-    const Transfer read = fs.Read(file, bytes.data(), bytes.size());
-    return read.error == 0 && read.bytes == bytes.size() ? std::optional(bytes) : std::nullopt;
+    return read.Complete() ? std::optional(SaveNumberBytesOf(read.header)) : std::nullopt;
 }
 
 UndoEntry NewEntry(UndoEntry::Kind kind, UndoPlace place, const std::string& name) {
@@ -54,31 +45,6 @@ UndoEntry NewEntry(UndoEntry::Kind kind, UndoPlace place, const std::string& nam
     entry.place = place;
     entry.name = name;
     return entry;
-}
-
-void ShowRefusal(const std::string& name) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de garder une copie du fichier <" + name +
-                    "> pour pouvoir l'annuler !\n\rLe disque est probablement plein ou "
-                    "prot\xE9g\xE9 contre l'\xE9"
-                    "criture.\n\rLa commande s'arr\xEAte l\xE0, ce fichier n'est pas modifi\xE9.",
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-// An archive whose bytes cannot be kept is left as it is; the record goes on for the others.
-void ShowUnreadable(const std::string& name) {
-    ShowMessage(MessageKind::Error,
-                "Impossible de lire le fichier <" + name +
-                    "> pour pouvoir l'annuler !\n\rCe fichier n'est pas modifi\xE9.",
-                static_cast<MessageButtons>(MessageButton::Ok));
-}
-
-void ShowUnfinishedRecord() {
-    ShowMessage(MessageKind::Error,
-                "Impossible de terminer l'enregistrement de l'annulation dans <" +
-                    RecordFolder(kNewSuffix) +
-                    "> !\n\rIl sera termin\xE9 au prochain d\xE9marrage du programme.",
-                static_cast<MessageButtons>(MessageButton::Ok));
 }
 
 // Whether the command left the file of an entry as it found it: rewritten with the bytes it
@@ -111,10 +77,14 @@ UndoRecording::~UndoRecording() {
     Finish();
 }
 
+UndoNotices UndoRecording::TakeNotices() {
+    return std::exchange(notices_, {});
+}
+
 bool UndoRecording::Refuse(const std::string& name) {
     if (!refused_) {
         refused_ = true;
-        ShowRefusal(name);
+        notices_.push_back({UndoNotice::Kind::NotKept, name});
     }
     return false;
 }
@@ -126,10 +96,13 @@ bool UndoRecording::Begin(const std::string& name) {
     // Never two programs on one record: one that took the folder meanwhile stops the command.
     if (!GameFolderIsOurs()) {
         refused_ = true;
+        notices_.push_back({UndoNotice::Kind::FolderHeldElsewhere});
         return false;
     }
     // What a crash left is put in order first, so the new record starts from a clean folder.
-    CompleteUndoRecord();
+    for (auto& notice : CompleteUndoRecord()) {
+        notices_.push_back(std::move(notice));
+    }
     FileSystem& fs = Fs();
     const std::string folder = RecordFolder(kNewSuffix);
     if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
@@ -291,12 +264,14 @@ bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& n
     const auto bytes = ReadSaveNumberBytes(path, openError);
     if (!bytes && openError != 0) {
         // Vanished or locked: said as the renumbering itself says it; the others go on.
-        ReportOpenFailure(openError, path);
+        UndoNotice notice{UndoNotice::Kind::OpenFailed, path};
+        notice.error = openError;
+        notices_.push_back(std::move(notice));
         return false;
     }
     UndoKept old{name, {}, {}, ModifiedOf(path)};
     if (!bytes || ContentOf(path, old.content) != 0) {
-        ShowUnreadable(name);
+        notices_.push_back({UndoNotice::Kind::Unreadable, name});
         return false;
     }
     if (!Begin(name)) {
@@ -318,7 +293,7 @@ void UndoRecording::Finish() {
         fs.Close(std::exchange(journal_, kNoFile));
     }
     if (entries_.empty()) {
-        DropRecordFolder(folder_); // nothing changed: the previous record stays
+        DropRecordFolder(folder_, notices_); // nothing changed: the previous record stays
         return;
     }
     // What each file holds as the command left it: the undo takes back only that.
@@ -339,11 +314,12 @@ void UndoRecording::Finish() {
         }
     }
     if (std::all_of(entries_.begin(), entries_.end(), LeftAsItWas)) {
-        DropRecordFolder(folder_); // nothing changed after all: the previous record stays
+        // Nothing changed after all: the previous record stays.
+        DropRecordFolder(folder_, notices_);
         return;
     }
-    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace()) {
-        ShowUnfinishedRecord();
+    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace(notices_)) {
+        notices_.push_back({UndoNotice::Kind::Unfinished, RecordFolder(kNewSuffix)});
     }
 }
 

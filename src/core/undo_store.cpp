@@ -170,9 +170,9 @@ std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
 
 // Before a record goes, each copy it keeps of bytes found in no other file, nor in the trash
 // under their own name (the only copy of old bytes that no trash took), goes to the trash or to
-// the set-aside folder, and is said once.
+// the set-aside folder, and is noticed once.
 // False when one could go nowhere: the record must then stay.
-bool ShelterOnlyCopies(const std::string& folder) {
+bool ShelterOnlyCopies(const std::string& folder, UndoNotices& notices) {
     FileSystem& fs = Fs();
     // The copies with no other name, and what they hold; one that cannot be read is sheltered.
     std::vector<std::string> lone;
@@ -191,7 +191,7 @@ bool ShelterOnlyCopies(const std::string& folder) {
     }
     const std::vector<bool> found = FoundElsewhere(contents);
     const auto origins = OriginsOfKept(folder);
-    std::string said;
+    std::vector<ShelteredCopy> said;
     bool sheltered = true;
     for (std::size_t i = 0; i < lone.size(); ++i) {
         if (found[i]) {
@@ -206,26 +206,24 @@ bool ShelterOnlyCopies(const std::string& folder) {
             continue; // the trash holds them under their own name already
         }
         if (const auto trashed = HasTrash() ? MoveToTrash(kept, original) : std::nullopt) {
-            said += "\n\r<" + oldName + "> : dans la corbeille, <" + *trashed + ">";
+            said.push_back({oldName, *trashed, true});
         } else if (const auto aside = SetAsideFile(kept, oldName)) {
-            said += "\n\r<" + oldName + "> : dans <" + *aside + ">";
+            said.push_back({oldName, *aside, false});
         } else {
             sheltered = false;
         }
     }
     if (!said.empty()) {
-        ShowMessage(MessageKind::Information,
-                    "L'enregistrement de l'annulation qui s'en va gardait les seuls exemplaires "
-                    "de ces anciennes versions ; elles ont \xE9t\xE9 mises \xE0 l'abri :" +
-                        said,
-                    static_cast<MessageButtons>(MessageButton::Ok));
+        UndoNotice notice{UndoNotice::Kind::Sheltered};
+        notice.sheltered = std::move(said);
+        notices.push_back(std::move(notice));
     }
     return sheltered;
 }
 
 } // namespace
 
-bool RemoveRecordFolder(const std::string& folder) {
+bool RemoveRecordFolder(const std::string& folder, UndoNotices& notices) {
     FileSystem& fs = Fs();
     if (fs.KindOf(folder) != EntryKind::Folder) {
         return false; // never through a link
@@ -241,7 +239,7 @@ bool RemoveRecordFolder(const std::string& folder) {
         })) {
         return false;
     }
-    if (!ShelterOnlyCopies(folder)) {
+    if (!ShelterOnlyCopies(folder, notices)) {
         return false;
     }
     for (const auto& name : fs.ListFiles(folder).names) {
@@ -255,7 +253,7 @@ bool RemoveRecordFolder(const std::string& folder) {
     return true;
 }
 
-bool SetAside(const std::string& path, const std::string& why) {
+bool SetAside(const std::string& path, UndoNotice::Why why, UndoNotices& notices) {
     FileSystem& fs = Fs();
     for (int attempt = 1; attempt <= kSetAsideAttempts; ++attempt) {
         const std::string aside =
@@ -271,11 +269,10 @@ bool SetAside(const std::string& path, const std::string& why) {
             break;
         }
         SyncFolderOf(path);
-        ShowMessage(MessageKind::Warning,
-                    "L'enregistrement de l'annulation <" + path + "> " + why +
-                        ".\n\rIl a \xE9t\xE9 mis de c\xF4t\xE9 sans rien effacer, sous <" + aside +
-                        ">.\n\rLes commandes continuent avec un nouvel enregistrement.",
-                    static_cast<MessageButtons>(MessageButton::Ok));
+        UndoNotice notice{UndoNotice::Kind::SetAside, path};
+        notice.why = why;
+        notice.aside = aside;
+        notices.push_back(std::move(notice));
         return true;
     }
     return false;
@@ -332,9 +329,9 @@ bool ExactlyThere(const std::string& path) {
     return kind != EntryKind::None && kind != EntryKind::Folder;
 }
 
-void DropRecordFolder(const std::string& folder) {
-    if (!RemoveRecordFolder(folder) && Fs().KindOf(folder) != EntryKind::None) {
-        SetAside(folder, "n'a pas pu \xEAtre vid\xE9");
+void DropRecordFolder(const std::string& folder, UndoNotices& notices) {
+    if (!RemoveRecordFolder(folder, notices) && Fs().KindOf(folder) != EntryKind::None) {
+        SetAside(folder, UndoNotice::Why::NotEmptied, notices);
     }
 }
 
@@ -342,23 +339,24 @@ namespace {
 
 // What stands under a record folder's name and is no folder of the program's own (a link, a
 // file, a pipe) is never followed: it is set aside; false when it is still in the way.
-bool ClearedOfStrangers(const std::string& folder) {
+bool ClearedOfStrangers(const std::string& folder, UndoNotices& notices) {
     const EntryKind kind = Fs().KindOf(folder);
     if (kind == EntryKind::None || kind == EntryKind::Folder) {
         return true;
     }
-    return SetAside(folder, kind == EntryKind::Link ? "est un lien, qui n'est pas suivi"
-                                                    : "n'est pas un dossier");
+    return SetAside(folder,
+                    kind == EntryKind::Link ? UndoNotice::Why::Link : UndoNotice::Why::NotAFolder,
+                    notices);
 }
 
 } // namespace
 
-bool TakePlace() {
+bool TakePlace(UndoNotices& notices) {
     FileSystem& fs = Fs();
     const std::string current = RecordFolder();
     const std::string previous = RecordFolder(kOldSuffix);
     if (fs.KindOf(previous) != EntryKind::None) {
-        DropRecordFolder(previous);
+        DropRecordFolder(previous, notices);
         if (fs.KindOf(previous) != EntryKind::None) {
             return false;
         }
@@ -370,7 +368,7 @@ bool TakePlace() {
     if (fs.RenameNoReplace(RecordFolder(kNewSuffix), current) != 0 || SyncFolderOf(current) != 0) {
         return false;
     }
-    DropRecordFolder(previous);
+    DropRecordFolder(previous, notices);
     return true;
 }
 
@@ -388,17 +386,18 @@ std::optional<UndoCommand> RecordedCommand() {
     return record.command;
 }
 
-void CompleteUndoRecord() {
+UndoNotices CompleteUndoRecord() {
+    UndoNotices notices;
     FileSystem& fs = Fs();
     if (Program.ArchiveFolder.empty() || !fs.IsFolder(Program.ArchiveFolder)) {
-        return;
+        return notices;
     }
     const std::string fresh = RecordFolder(kNewSuffix);
     const std::string current = RecordFolder();
     const std::string previous = RecordFolder(kOldSuffix);
-    if (!ClearedOfStrangers(fresh) || !ClearedOfStrangers(current) ||
-        !ClearedOfStrangers(previous)) {
-        return;
+    if (!ClearedOfStrangers(fresh, notices) || !ClearedOfStrangers(current, notices) ||
+        !ClearedOfStrangers(previous, notices)) {
+        return notices;
     }
     if (fs.KindOf(fresh) == EntryKind::Folder) {
         UndoRecordText record;
@@ -407,24 +406,25 @@ void CompleteUndoRecord() {
             // A crash ended the command: the journal says what it did, not what it left.
             const RecordRead journal = ReadRecordFile(Inside(fresh, kJournalName), record);
             if (journal == RecordRead::TooLarge) {
-                SetAside(fresh, "est plus grand qu'aucune commande ne peut le faire");
-                return;
+                SetAside(fresh, UndoNotice::Why::TooLarge, notices);
+                return notices;
             }
             if (!record.command || record.entries.empty()) {
-                DropRecordFolder(fresh); // it ended before its first change
+                DropRecordFolder(fresh, notices); // it ended before its first change
             } else if (!WriteRecordFile(fresh, *record.command, record.entries)) {
-                return;
+                return notices;
             }
         } else if (read != RecordRead::Read || !record.complete) {
-            SetAside(fresh, read == RecordRead::TooLarge
-                                ? "est plus grand qu'aucune commande ne peut le faire"
-                                : "ne peut pas \xEAtre lu");
+            SetAside(fresh,
+                     read == RecordRead::TooLarge ? UndoNotice::Why::TooLarge
+                                                  : UndoNotice::Why::Unreadable,
+                     notices);
         }
     }
     if (fs.KindOf(fresh) == EntryKind::Folder) {
-        TakePlace();
+        TakePlace(notices);
     } else if (fs.KindOf(previous) == EntryKind::Folder) {
-        DropRecordFolder(previous);
+        DropRecordFolder(previous, notices);
     }
     if (fs.KindOf(fresh) == EntryKind::None && fs.KindOf(current) == EntryKind::Folder) {
         // Emptied by an undo that a power cut ended before the folder itself went.
@@ -432,16 +432,17 @@ void CompleteUndoRecord() {
         if (left.error == 0 && left.names.empty() && left.others == 0 &&
             fs.DeleteFolder(current) == 0) {
             SyncFolderOf(current);
-            return;
+            return notices;
         }
         UndoRecordText record;
         const RecordRead read = ReadRecordFile(Inside(current, kRecordName), record);
         if (read == RecordRead::TooLarge) {
-            SetAside(current, "est plus grand qu'aucune commande ne peut le faire");
+            SetAside(current, UndoNotice::Why::TooLarge, notices);
         } else if (read != RecordRead::Read || !record.complete) {
-            SetAside(current, "ne peut pas \xEAtre lu");
+            SetAside(current, UndoNotice::Why::Unreadable, notices);
         }
     }
+    return notices;
 }
 
 } // namespace core

@@ -38,12 +38,13 @@ enum class RecordRead { Missing, Read, Unreadable, TooLarge };
 // Reads a record or journal file, refusing one larger than any command can make.
 RecordRead ReadRecordFile(const std::string& path, UndoRecordText& record);
 
-// Removes a record folder with every copy in it; false when anything stays.
-bool RemoveRecordFolder(const std::string& folder);
+// Removes a record folder with every copy in it; false when anything stays. The only copies of
+// old bytes it kept are sheltered first, and noticed.
+bool RemoveRecordFolder(const std::string& folder, UndoNotices& notices);
 
 // Renames `path` (a folder, a link, anything) aside within the archive folder, never deleting
-// anything, and says so once with `why`; false when it could not be moved.
-bool SetAside(const std::string& path, const std::string& why);
+// anything, and notices it once with `why`; false when it could not be moved.
+bool SetAside(const std::string& path, UndoNotice::Why why, UndoNotices& notices);
 
 // The set-aside folder of the archive folder, without the separator at its end.
 std::string SetAsideFolder();
@@ -55,13 +56,13 @@ std::optional<std::string> SetAsideFile(const std::string& kept, const std::stri
                                         bool leave = false);
 
 // Removes the record folder, or sets it aside when something in it stays.
-void DropRecordFolder(const std::string& folder);
+void DropRecordFolder(const std::string& folder, UndoNotices& notices);
 
 // Whether an ordinary file or a link has exactly this name: a case twin is another file.
 bool ExactlyThere(const std::string& path);
 
 // The new record, complete, takes the place of the previous one. Each step leaves folders from
 // which CompleteUndoRecord goes on after a crash.
-bool TakePlace();
+bool TakePlace(UndoNotices& notices);
 
 } // namespace core

@@ -380,7 +380,7 @@ private:
         }
         int error = CopyWholeFile(now, made, CopyPlacement::NewName);
         if (error == 0) {
-            error = WriteSaveNumber(made, entry.bytes, old.modified);
+            error = PutSaveNumberBack(made, entry.bytes, old.modified);
         }
         if (error == 0 && ContentOf(made) != old.content) {
             error = kInvalidNameError; // not the archive the command renumbered
@@ -431,25 +431,10 @@ private:
         SyncFolderOf(now);
     }
 
-    static int WriteSaveNumber(const std::string& path, const std::array<unsigned char, 2>& bytes,
-                               std::int64_t modified) {
-        FileSystem& fs = Fs();
-        FileHandle file = kNoFile;
-        if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
-            return error;
-        }
-        FileGuard guard(fs, file);
-        int error = fs.Seek(file, kSaveNumberOffset);
-        if (error == 0) {
-            const Transfer written = fs.Write(file, bytes.data(), bytes.size());
-            error = written.error != 0             ? written.error
-                    : written.bytes < bytes.size() ? kDiskFullError
-                                                   : fs.Flush(file);
-        }
-        if (const int closed = guard.Close(); error == 0) {
-            error = closed;
-        }
-        return error == 0 ? fs.SetModified(path, modified) : error;
+    static int PutSaveNumberBack(const std::string& path, const SaveNumberBytes& bytes,
+                                 std::int64_t modified) {
+        const int error = WriteSaveNumber(path, bytes);
+        return error == 0 ? Fs().SetModified(path, modified) : error;
     }
 
     std::string record_;
@@ -457,9 +442,11 @@ private:
 
 } // namespace
 
-std::vector<UndoLeftAlone> TakeBack() {
+UndoTakenBack TakeBack() {
+    UndoTakenBack done;
     if (!GameFolderIsOurs()) {
-        return {};
+        done.notices.push_back({UndoNotice::Kind::FolderHeldElsewhere});
+        return done;
     }
     const std::string folder = RecordFolder();
     const std::string recordFile = Inside(folder, kRecordName);
@@ -469,8 +456,9 @@ std::vector<UndoLeftAlone> TakeBack() {
                                 : RecordRead::Missing;
     if (read != RecordRead::Read || !record.complete || !record.command) {
         // Offered a moment ago: whatever stops it now is said.
-        return {
-            {recordFile, Reason::Failed, {}, false, read == RecordRead::Missing ? ENOENT : EIO}};
+        done.leftAlone.push_back(
+            {recordFile, Reason::Failed, {}, false, read == RecordRead::Missing ? ENOENT : EIO});
+        return done;
     }
     TakingBack taking(folder);
     // Last change first: a name freed by a later change is free again for an earlier one.
@@ -478,11 +466,12 @@ std::vector<UndoLeftAlone> TakeBack() {
         taking.Entry(record.entries[i]);
     }
     if (taking.remaining.empty()) {
-        DropRecordFolder(folder);
+        DropRecordFolder(folder, done.notices);
     } else if (!WriteRecordFile(folder, *record.command, taking.remaining)) {
         taking.leftAlone.push_back({recordFile, Reason::Failed, {}, false, EIO});
     }
-    return std::move(taking.leftAlone);
+    done.leftAlone = std::move(taking.leftAlone);
+    return done;
 }
 
 } // namespace core

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/fs.h"
-#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
+#include "mainwindow/window_texts.h"
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
 #include "toolkit/message_box.h"

@@ -3,6 +3,7 @@
 // The main window: savegames on the left, archives on the right.
 #include "core/archived.h"
 #include "core/names.h"
+#include "core/program_state.h"
 #include "toolkit/directory_listing.h"
 #include "toolkit/message_box.h"
 #include "toolkit/printing.h"
@@ -35,6 +36,9 @@ class UndoRecording;
 } // namespace core
 
 namespace keldrun {
+
+// The program-wide state, which the window shares with the core.
+using core::Program;
 
 class TForm2;
 class TForm3;

@@ -8,16 +8,16 @@
 #include "core/header.h"
 #include "core/names.h"
 #include "core/undo.h"
+#include "core_messages.h"
 #include "error_causes.h"
-#include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/pictures.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 
 #include <QPainter>
 
 #include <algorithm>
-#include <array>
 
 namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
@@ -60,18 +60,12 @@ QString SaveLine(const std::string& name, const std::string& description,
 // A savegame's header, read without a word when it cannot be: its description and number are
 // then empty, and no archive is found for it.
 std::pair<std::string, std::string> QuietHeaderOf(const std::string& path) {
-    core::FileSystem& fs = core::Fs();
-    core::FileHandle file = core::kNoFile;
-    if (fs.Open(path, core::OpenMode::Read, file) != 0) {
+    const core::HeaderRead read = core::ReadHeader(path);
+    if (!read.Complete()) {
         return {};
     }
-    core::FileGuard guard(fs, file);
-    std::array<unsigned char, core::kHeaderSize> header{};
-    const core::Transfer read = fs.Read(file, header.data(), header.size());
-    if (read.error != 0 || read.bytes != header.size()) {
-        return {};
-    }
-    return {core::SceneDescriptionOf(header), core::SaveNumberText(core::SaveNumberOf(header))};
+    return {core::SceneDescriptionOf(read.header),
+            core::SaveNumberText(core::SaveNumberOf(read.header))};
 }
 
 } // namespace
@@ -231,7 +225,7 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
     // already, or the user is asked.
     const auto twins = core::Fs().CaseVariants(target);
     const bool differs = std::any_of(twins.begin(), twins.end(), [&](const auto& twin) {
-        return !core::SameContents(source, twin);
+        return !core::SameBytes(source, twin);
     });
     if (core::Fs().IsFile(source) && differs &&
         toolkit::ShowMessage(toolkit::MessageKind::Confirmation,
@@ -241,8 +235,10 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
                              kYesNo) != toolkit::MessageResult::Yes) {
         return true;
     }
-    if (!recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName,
-                               core::UndoPlace::GameFolder, save.name)) {
+    const bool recorded = recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileName,
+                                                core::UndoPlace::GameFolder, save.name);
+    ShowUndoNotices(recording.TakeNotices());
+    if (!recorded) {
         return false;
     }
     // A source that cannot be opened is a failure with its cause too.

@@ -6,10 +6,11 @@
 #include "core/copier.h"
 #include "core/names.h"
 #include "core/undo.h"
-#include "program_state.h"
+#include "core_messages.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 #include "windows/tform4.h"
 
 #include <QLabel>
@@ -210,8 +211,10 @@ void TForm1::BtExporterClick() {
         const core::CopyRun run;
         for (std::size_t slot = 0; slot < sources.size(); ++slot) {
             const std::string target = core::SavegameFileName(static_cast<int>(slot));
-            if (!recording.BeforeWrite(core::UndoPlace::GameFolder, target,
-                                       core::UndoPlace::ArchiveFolder, sources[slot])) {
+            const bool recorded = recording.BeforeWrite(
+                core::UndoPlace::GameFolder, target, core::UndoPlace::ArchiveFolder, sources[slot]);
+            ShowUndoNotices(recording.TakeNotices());
+            if (!recorded) {
                 break;
             }
             Program.CopyErrorFlag = false;

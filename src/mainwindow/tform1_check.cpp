@@ -2,7 +2,6 @@
 // The check of the archive folder, from the "Fichier" menu.
 #include "tform1.h"
 
-#include "program_state.h"
 #include "windows/tform5.h"
 
 namespace keldrun {

@@ -3,7 +3,6 @@
 #include "tform1.h"
 
 #include "core/fs.h"
-#include "program_state.h"
 
 #include <QLabel>
 

@@ -4,7 +4,6 @@
 
 #include "core/fs.h"
 #include "core/names.h"
-#include "program_state.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"

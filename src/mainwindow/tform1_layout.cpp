@@ -2,7 +2,6 @@
 // The main window's controls, menus and geometry.
 #include "tform1.h"
 
-#include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mark_image.h"

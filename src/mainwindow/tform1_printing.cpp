@@ -4,9 +4,9 @@
 
 #include "core/names.h"
 #include "core/text.h"
-#include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 
 #include <QFont>
 

@@ -8,8 +8,8 @@
 #include "core/names.h"
 #include "core/numbers.h"
 #include "core/undo.h"
+#include "core_messages.h"
 #include "error_causes.h"
-#include "program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
@@ -96,12 +96,16 @@ std::vector<std::string> TForm1::archiveFiles() const {
 
 void TForm1::renumberRow(core::UndoRecording& recording, const RowNumber& row) {
     const std::string& fileName = row.fileName;
-    if (!recording.BeforeRenumber(
-            fileName, core::WithExtension(fileName, core::SaveNumberText(row.saveNumber)))) {
+    const bool recorded = recording.BeforeRenumber(
+        fileName, core::WithExtension(fileName, core::SaveNumberText(row.saveNumber)));
+    ShowUndoNotices(recording.TakeNotices());
+    if (!recorded) {
         return;
     }
-    const std::string text =
-        core::RenumberArchive(Program.ArchiveFolder + fileName, row.saveNumber);
+    const std::string path = Program.ArchiveFolder + fileName;
+    const core::Renumbered renumbered = core::RenumberArchive(path, row.saveNumber);
+    ShowRenumberingProblem(path, renumbered);
+    const std::string& text = renumbered.number;
     if (text.empty()) {
         return;
     }

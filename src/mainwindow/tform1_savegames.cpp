@@ -10,10 +10,11 @@
 #include "core/names.h"
 #include "core/trash.h"
 #include "core/undo.h"
-#include "program_state.h"
+#include "core_messages.h"
 #include "toolkit/error_report.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 
 #include <QAction>
 #include <QLabel>
@@ -55,7 +56,10 @@ void TForm1::RefreshSaveTable() {
         ++Program.SaveCount;
         // A header that cannot be read leaves the number empty: never another save's number.
         SaveToArchive row{name, {}, {}};
-        core::ReadSaveHeader(Program.ProgramFolder + name, row.description, row.number);
+        const std::string path = Program.ProgramFolder + name;
+        if (const int error = core::ReadSaveHeader(path, row.description, row.number); error != 0) {
+            ShowOpenFailure(error, path);
+        }
         if (!row.number.empty()) {
             row.number = core::PadNumberText(row.number);
         }
@@ -204,6 +208,7 @@ void TForm1::SupprimerClick() {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
             const std::string& name = StringGrid1->cell(1, row);
             const auto deletion = recording.Delete(core::UndoPlace::GameFolder, name);
+            ShowUndoNotices(recording.TakeNotices());
             if (deletion == core::UndoRecording::Deletion::Stopped) {
                 break;
             }

@@ -9,13 +9,14 @@
 #include "core/hooks.h"
 #include "core/names.h"
 #include "core/undo.h"
-#include "program_state.h"
+#include "core_messages.h"
 #include "toolkit/activation.h"
 #include "toolkit/error_report.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
 #include "toolkit/screen.h"
+#include "window_texts.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
 
@@ -91,7 +92,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     FileListBox1.setFolder(Program.ProgramFolder);
     FileListBox2.setFolder(Program.ArchiveFolder);
     Program.ArchiveFolder += core::kSeparator;
-    core::CompleteUndoRecord();
+    ShowUndoNotices(core::CompleteUndoRecord());
     StringGrid1->setCell(0, 0, " S");
     StringGrid1->setCell(1, 0, " Fichier");
     StringGrid1->setCell(2, 0, "       Description de la sc\xE8ne");

@@ -3,8 +3,8 @@
 #include "tform1.h"
 
 #include "core/undo.h"
+#include "core_messages.h"
 #include "error_causes.h"
-#include "program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
 
@@ -86,6 +86,7 @@ void TForm1::showUndo() {
 
 void TForm1::finishRecording(core::UndoRecording& recording) {
     recording.Finish();
+    ShowUndoNotices(recording.TakeNotices());
     showUndo();
 }
 
@@ -94,13 +95,15 @@ void TForm1::Annuler1Click() {
     if (Program.CopyRunning || !Annuler1->isEnabled()) {
         return;
     }
-    std::vector<core::UndoLeftAlone> leftAlone;
+    core::UndoTakenBack done;
     {
         // Deleting what the command made may free a large file: the window turns meanwhile,
         // the other commands held back.
         const core::CopyRun run;
-        leftAlone = core::TakeBack();
+        done = core::TakeBack();
     }
+    ShowUndoNotices(done.notices);
+    const std::vector<core::UndoLeftAlone>& leftAlone = done.leftAlone;
     const QString offered = Annuler1->text();
     showUndo();
     const bool unfinished =

@@ -7,8 +7,9 @@
 #include "core/folder_watch.h"
 #include "core/fs.h"
 #include "core/names.h"
-#include "program_state.h"
 #include "toolkit/error_report.h"
+#include "toolkit/qtext.h"
+#include "window_texts.h"
 #include "windows/tform4.h"
 
 #include <QApplication>

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "message_box.h"
 
+#include "core/hooks.h"
 #include "event_loop.h"
 #include "qtext.h"
 #include "trash.h"
@@ -119,9 +120,6 @@ QString MessageRequest::textOf(MessageButton button) const {
 }
 
 void InstallCoreHooks() {
-    core::SetMessageHook([](MessageKind kind, const std::string& text, MessageButtons buttons) {
-        return ShowMessage(kind, ToQ(text), buttons);
-    });
     core::SetYieldHook([] { YieldWhenDue(kCopyYieldInterval); });
     core::SetTrashHook(MoveToTrash);
 }
@@ -148,7 +146,7 @@ MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent)
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
     for (const auto& info : kButtons) {
-        if (!core::Has(request.buttons, info.button)) {
+        if (!Has(request.buttons, info.button)) {
             continue;
         }
         auto* b = new QPushButton(request.textOf(info.button), this);
@@ -167,7 +165,7 @@ MessageDialog::MessageDialog(const MessageRequest& request, QWidget* parent)
 
     // Enter presses OK when there is one, else Yes.
     const MessageButton enter =
-        core::Has(buttons_, MessageButton::Ok) ? MessageButton::Ok : MessageButton::Yes;
+        Has(buttons_, MessageButton::Ok) ? MessageButton::Ok : MessageButton::Yes;
     if (auto* b = button(enter)) {
         static_cast<QPushButton*>(b)->setDefault(true);
         b->setFocus();
@@ -183,18 +181,18 @@ void MessageDialog::keyPressEvent(QKeyEvent* event) {
     switch (event->key()) {
     case Qt::Key_Return:
     case Qt::Key_Enter:
-        if (core::Has(buttons_, MessageButton::Ok)) {
+        if (Has(buttons_, MessageButton::Ok)) {
             finish(MessageResult::Ok);
-        } else if (core::Has(buttons_, MessageButton::Yes)) {
+        } else if (Has(buttons_, MessageButton::Yes)) {
             finish(MessageResult::Yes);
         }
         return;
     case Qt::Key_Escape:
-        if (core::Has(buttons_, MessageButton::Cancel)) {
+        if (Has(buttons_, MessageButton::Cancel)) {
             finish(MessageResult::Cancel);
-        } else if (core::Has(buttons_, MessageButton::No)) {
+        } else if (Has(buttons_, MessageButton::No)) {
             finish(MessageResult::No);
-        } else if (core::Has(buttons_, MessageButton::Ok)) {
+        } else if (Has(buttons_, MessageButton::Ok)) {
             finish(MessageResult::Ok);
         }
         return;

@@ -2,8 +2,6 @@
 #pragma once
 // The program's one modal message box: French captions and buttons, Enter and Escape as the
 // user of the original platform expects them, and a responder that tests can put in its place.
-#include "core/hooks.h"
-
 #include <QDialog>
 #include <QString>
 #include <functional>
@@ -13,10 +11,24 @@ class QAbstractButton;
 
 namespace toolkit {
 
-using core::MessageButton;
-using core::MessageButtons;
-using core::MessageKind;
-using core::MessageResult;
+enum class MessageKind { Warning, Error, Information, Confirmation };
+
+enum class MessageButton : unsigned { Yes = 1, No = 2, Ok = 4, Cancel = 8, Abort = 16 };
+
+// A set of MessageButton values.
+using MessageButtons = unsigned;
+constexpr MessageButtons operator|(MessageButton a, MessageButton b) {
+    return static_cast<unsigned>(a) | static_cast<unsigned>(b);
+}
+constexpr MessageButtons operator|(MessageButtons a, MessageButton b) {
+    return a | static_cast<unsigned>(b);
+}
+constexpr bool Has(MessageButtons set, MessageButton b) {
+    return (set & static_cast<unsigned>(b)) != 0;
+}
+
+// What a box gives back: the button pressed, or Cancel when it was closed by its frame.
+enum class MessageResult { Yes, No, Ok, Cancel, Abort };
 
 // Texts of their own for some of a box's buttons, in place of the usual ones; each button keeps
 // its place, its result and its keys (Enter, Escape).
@@ -49,7 +61,7 @@ MessageResult ShowMessage(MessageKind kind, const QString& caption, const QStrin
 MessageResult ShowMessage(MessageKind kind, const QString& text, MessageButtons buttons,
                           const ButtonTexts& buttonTexts);
 
-// Hands message boxes, the yield and the desktop's trash to the core.
+// Hands the yield and the desktop's trash to the core.
 void InstallCoreHooks();
 
 // The real dialog.

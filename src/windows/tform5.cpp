@@ -77,8 +77,8 @@ QString ReportText(const std::string& folder, const core::ArchiveCheck& check) {
     }
     AddGroup(groups, u"Numéros de sauvegarde portés par plusieurs archives :"_s,
              std::exchange(lines, {}));
-    // One line a group: the names hold the same bytes, none is the copy of another.
-    for (const auto& names : check.sameBytes) {
+    // One line a group: the names hold one content, none is the copy of another.
+    for (const auto& names : check.sameContent) {
         QStringList group;
         for (const auto& name : names) {
             group.append(Name(name));

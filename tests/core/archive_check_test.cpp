@@ -78,7 +78,7 @@ TEST(ArchiveCheckTest, FindsEveryKindOfCaseOnce) {
                                                 {20, {"Tour bis.020", "Tour.020"}},
                                                 {30, {"Moulin long.030", "Moulin.030"}},
                                                 {44, {"La crypte.044", "Le donjon.044"}}}));
-    EXPECT_EQ(check->sameBytes,
+    EXPECT_EQ(check->sameContent,
               (std::vector<std::vector<std::string>>{{"Ville (copie).007", "Ville.007"}}));
     EXPECT_EQ(check->notArchives, (std::vector<std::string>{"LISEZMOI", "Ville.0123456"}));
     EXPECT_TRUE(check->unreadable.empty());
@@ -134,7 +134,7 @@ TEST(ArchiveCheckTest, SaysWhatCouldNotBeRead) {
     ASSERT_TRUE(check.has_value());
     EXPECT_EQ(check->unreadable, (std::vector<Check::Unreadable>{{"Le village.001", EACCES},
                                                                  {"Ville (copie).007", EIO}}));
-    EXPECT_TRUE(check->sameBytes.empty());
+    EXPECT_TRUE(check->sameContent.empty());
     EXPECT_EQ(check->tooShort.size(), 1u);
     EXPECT_EQ(fs.OpenFiles(), 0u);
 

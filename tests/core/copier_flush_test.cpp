@@ -138,8 +138,8 @@ TEST(CopierFlushTest, ComparingTwoFilesYieldsBeforeEachBlock) {
     dir.write("Autre.002", bytes.substr(1) + 'd');
     int turns = 0;
     SetYieldHook([&] { ++turns; });
-    EXPECT_TRUE(SameContents(dir.text() + "savegame.2", dir.text() + "Pont.002"));
+    EXPECT_TRUE(SameBytes(dir.text() + "savegame.2", dir.text() + "Pont.002"));
     EXPECT_GE(turns, 10);
-    EXPECT_FALSE(SameContents(dir.text() + "savegame.2", dir.text() + "Autre.002"));
+    EXPECT_FALSE(SameBytes(dir.text() + "savegame.2", dir.text() + "Autre.002"));
     SetYieldHook(nullptr);
 }

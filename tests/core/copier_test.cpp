@@ -213,10 +213,10 @@ TEST_F(CopierTest, ContentsCompareByteForByte) {
     changed[19999] ^= 1;
     dir.write("c", changed);
     dir.write("d", Bytes(19999));
-    EXPECT_TRUE(SameContents(dir.text() + "a", dir.text() + "b"));
-    EXPECT_FALSE(SameContents(dir.text() + "a", dir.text() + "c"));
-    EXPECT_FALSE(SameContents(dir.text() + "a", dir.text() + "d"));
-    EXPECT_FALSE(SameContents(dir.text() + "a", dir.text() + "absent"));
+    EXPECT_TRUE(SameBytes(dir.text() + "a", dir.text() + "b"));
+    EXPECT_FALSE(SameBytes(dir.text() + "a", dir.text() + "c"));
+    EXPECT_FALSE(SameBytes(dir.text() + "a", dir.text() + "d"));
+    EXPECT_FALSE(SameBytes(dir.text() + "a", dir.text() + "absent"));
 }
 
 #ifndef _WIN32

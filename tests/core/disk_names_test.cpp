@@ -79,7 +79,7 @@ TEST(DiskNames, ExportReachesExactlyItsFile) {
 TEST(DiskNames, RenumberingKeepsTheDescriptionsBytes) {
     for (const auto* name : kEveryName) {
         Folder folder;
-        ASSERT_EQ(RenumberArchive(folder.listed(*name), 42), "042") << *name;
+        ASSERT_EQ(RenumberArchive(folder.listed(*name), 42).number, "042") << *name;
         const std::string renamed = name->substr(0, name->rfind('.')) + ".042";
         std::string expected = folder.bytes[*name];
         expected[75] = 42;

@@ -3,7 +3,7 @@
 #include "core/hooks.h"
 #include "fs_faults.h"
 
-#include "recorded_messages.h"
+#include "renumbered_text.h"
 #include "savegame_bytes.h"
 #include "temp_folder.h"
 
@@ -15,7 +15,7 @@ using namespace core;
 
 namespace {
 
-// A game folder with its Archives, and a record of the messages shown.
+// A game folder with its Archives.
 class HeaderTest : public ::testing::Test {
 protected:
     // A header of the scene `scene` and save number bytes `low`, `high`, followed by `tail`.
@@ -30,13 +30,7 @@ protected:
     }
 
     TempFolder dir;
-    RecordedMessages recorded;
-    std::vector<RecordedMessage>& messages = recorded.messages;
 };
-
-const std::string kModifyMessage = "Impossible de modifier le fichier <Le pont.003> !\n\r"
-                                   "Ce fichier est probablement prot\xE9g\xE9 contre l'\xE9"
-                                   "criture\n\rou sur un disque en lecture seule comme un CDROM";
 
 } // namespace
 
@@ -47,6 +41,7 @@ TEST_F(HeaderTest, ReadsSceneAndNumber) {
         std::string bytes;
         std::string description;
         std::string number;
+        bool tooShort = false;
     };
     const Case cases[] = {
         {"plain", Save("Ville", 0x07, 0x00), "Ville", "007"},
@@ -61,31 +56,28 @@ TEST_F(HeaderTest, ReadsSceneAndNumber) {
          "eeee|aaaaa|c|uuuu|oooo|iiii", "001"},
         {"capitals unchanged", Save("\x90t\xE9 \x80", 1, 0), "\x90t\xE9 \x80", "001"},
         {"game data behind", Save("Ville", 7, 0, std::string(5000, '\x82')), "Ville", "007"},
-        {"76 bytes", Save("Ville", 7, 0).substr(0, 76), "", "caller's"},
-        {"empty", "", "", "caller's"},
+        {"76 bytes", Save("Ville", 7, 0).substr(0, 76), "", "caller's", true},
+        {"empty", "", "", "caller's", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
         dir.write("savegame.3", c.bytes);
         std::string description = "stale";
         std::string number = "caller's";
-        ReadSaveHeader(dir.text() + "savegame.3", description, number);
+        EXPECT_EQ(ReadSaveHeader(dir.text() + "savegame.3", description, number), 0);
         EXPECT_EQ(description, c.description);
         EXPECT_EQ(number, c.number);
+        EXPECT_EQ(LacksSaveHeader(dir.text() + "savegame.3"), c.tooShort);
     }
-    EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(HeaderTest, ReadingAMissingFileSaysItsErrorNumber) {
+TEST_F(HeaderTest, ReadingAMissingFileGivesItsErrorNumber) {
     std::string description = "stale";
     std::string number = "042";
-    ReadSaveHeader(dir.text() + "savegame.9", description, number);
+    EXPECT_EQ(ReadSaveHeader(dir.text() + "savegame.9", description, number), ENOENT);
     EXPECT_EQ(description, "");
     EXPECT_EQ(number, "042");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].kind, MessageKind::Error);
-    EXPECT_EQ(messages[0].buttons, static_cast<MessageButtons>(MessageButton::Ok));
-    EXPECT_EQ(messages[0].text, "2  Erreur d'ouverture du fichier " + dir.text() + "savegame.9");
+    EXPECT_FALSE(LacksSaveHeader(dir.text() + "savegame.9")); // its users say why
 }
 
 TEST_F(HeaderTest, RenumberingRewritesTwoBytesAndTheExtension) {
@@ -102,8 +94,9 @@ TEST_F(HeaderTest, RenumberingRewritesTwoBytesAndTheExtension) {
                                       "donn\xE9"
                                       "es du jeu");
         archives.write("Le pont.003", game);
-        EXPECT_EQ(RenumberArchive(archives.text() + "Le pont.003", c.number),
-                  std::string(c.name).substr(8));
+        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", c.number);
+        EXPECT_EQ(renumbered.number, std::string(c.name).substr(8));
+        EXPECT_EQ(ProblemOf(renumbered), "");
         EXPECT_FALSE(std::filesystem::exists(archives.path() / "Le pont.003"));
         std::ifstream in(archives.path() / c.name, std::ios::binary);
         std::string expected = game;
@@ -111,14 +104,14 @@ TEST_F(HeaderTest, RenumberingRewritesTwoBytesAndTheExtension) {
         expected[76] = static_cast<char>(c.high);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected);
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(HeaderTest, RenumberingToItsOwnNumberKeepsTheName) {
     dir.write("Le pont.012", Save("Le pont", 3, 0));
-    EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.012", 12), "012");
+    const Renumbered renumbered = RenumberArchive(dir.text() + "Le pont.012", 12);
+    EXPECT_EQ(renumbered.number, "012");
+    EXPECT_EQ(ProblemOf(renumbered), "");
     EXPECT_EQ(Contents("Le pont.012"), Save("Le pont", 12, 0));
-    EXPECT_TRUE(messages.empty());
 }
 
 // A backup made with hard links (or a snapshot) shares the archive's bytes: renumbering puts a
@@ -135,7 +128,9 @@ TEST_F(HeaderTest, RenumberingLeavesAnArchivesOtherNamesAsTheyWere) {
         const std::string old = Save("Le pont", 3, 0, "partie");
         archives.write(c.name, old);
         std::filesystem::create_hard_link(archives.path() / c.name, backup.path() / c.name);
-        EXPECT_EQ(RenumberArchive(archives.text() + c.name, 12), "012");
+        const Renumbered result = RenumberArchive(archives.text() + c.name, 12);
+        EXPECT_EQ(result.number, "012");
+        EXPECT_EQ(ProblemOf(result), "");
         std::ifstream renumbered(archives.path() / c.renumbered, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(renumbered), {}),
                   Save("Le pont", 12, 0, "partie"));
@@ -144,18 +139,18 @@ TEST_F(HeaderTest, RenumberingLeavesAnArchivesOtherNamesAsTheyWere) {
         std::ifstream kept(backup.path() / c.name, std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), old);
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(HeaderTest, RenumberingLeavesAShortOrMissingArchiveAlone) {
     dir.write("Le pont.003", Save("Le pont", 3, 0).substr(0, 76));
-    EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");
+    const Renumbered shortHeader = RenumberArchive(dir.text() + "Le pont.003", 12);
+    EXPECT_EQ(shortHeader.number, "");
+    EXPECT_EQ(ProblemOf(shortHeader), "");
     EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0).substr(0, 76));
-    EXPECT_TRUE(messages.empty());
 
-    EXPECT_EQ(RenumberArchive(dir.text() + "Absent.003", 12), "");
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].text, "2  Erreur d'ouverture du fichier " + dir.text() + "Absent.003");
+    const Renumbered missing = RenumberArchive(dir.text() + "Absent.003", 12);
+    EXPECT_EQ(missing.number, "");
+    EXPECT_EQ(ProblemOf(missing), "open failed " + std::to_string(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Absent.012"));
 }
 
@@ -166,12 +161,9 @@ TEST_F(HeaderTest, RenumberingNeverReplacesAnotherFile) {
         TempFolder archives;
         archives.write("Le pont.003", Save("Le pont", 3, 0));
         archives.write(other, "autre");
-        messages.clear();
-        EXPECT_EQ(RenumberArchive(archives.text() + "Le pont.003", 12), "");
-        ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].kind, MessageKind::Error);
-        EXPECT_EQ(messages[0].text, "Impossible de renommer le fichier <Le pont.003> !\n\r"
-                                    "Le fichier <Le pont.012> existe d\xE9j\xE0");
+        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", 12);
+        EXPECT_EQ(renumbered.number, "");
+        EXPECT_EQ(ProblemOf(renumbered), "name taken Le pont.012");
         std::ifstream kept(archives.path() / "Le pont.003", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), Save("Le pont", 3, 0));
         std::ifstream untouched(archives.path() / other, std::ios::binary);
@@ -186,10 +178,10 @@ TEST_F(HeaderTest, AFailedRenameWritesTheOldNumberBack) {
     fs.Inject(
         Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", kFileExistsError));
     ScopedFileSystem installed(fs);
-    EXPECT_EQ(RenumberArchive(dir.text() + "Le pont.003", 12), "");
+    const Renumbered renumbered = RenumberArchive(dir.text() + "Le pont.003", 12);
+    EXPECT_EQ(renumbered.number, "");
+    EXPECT_EQ(ProblemOf(renumbered), "name taken Le pont.012");
     EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0));
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_NE(messages[0].text.find("existe d\xE9j\xE0"), std::string::npos);
 }
 
 TEST_F(HeaderTest, AFailedOrShortWriteChangesNothing) {
@@ -210,19 +202,14 @@ TEST_F(HeaderTest, AFailedOrShortWriteChangesNothing) {
         FaultyFileSystem fs;
         fs.Inject(c.fault);
         ScopedFileSystem installed(fs);
-        messages.clear();
-        EXPECT_EQ(RenumberArchive(archives.text() + "Le pont.003", 12), "");
+        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", 12);
+        EXPECT_EQ(renumbered.number, "");
         std::ifstream kept(archives.path() / "Le pont.003", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), Save("Le pont", 3, 0));
         EXPECT_FALSE(std::filesystem::exists(archives.path() / "Le pont.012"));
-        ASSERT_EQ(messages.size(), 1u);
-        if (c.fault.operation == FsOperation::Open) {
-            EXPECT_EQ(messages[0].text, std::to_string(EACCES) +
-                                            "  Erreur d'ouverture du fichier " + archives.text() +
-                                            "Le pont.003");
-        } else {
-            EXPECT_EQ(messages[0].text, kModifyMessage);
-        }
+        EXPECT_EQ(ProblemOf(renumbered), c.fault.operation == FsOperation::Open
+                                             ? "open failed " + std::to_string(EACCES)
+                                             : "not modified");
         // Every file opened was closed.
         int opened = 0, closed = 0;
         for (const auto& call : fs.Calls()) {
@@ -284,7 +271,6 @@ TEST_F(HeaderTest, TheCheckOfARenumberingFollowsItsOrder) {
         }
         EXPECT_EQ(found, c.obstacles);
     }
-    EXPECT_TRUE(messages.empty());
 }
 
 TEST_F(HeaderTest, TheCheckOfARenumberingOpensEachArchiveForWritingAndChangesNothing) {
@@ -313,5 +299,4 @@ TEST_F(HeaderTest, TheCheckOfARenumberingOpensEachArchiveForWritingAndChangesNot
     for (const auto& call : fs.Calls()) {
         EXPECT_TRUE(call.operation == FsOperation::Open || call.operation == FsOperation::Close);
     }
-    EXPECT_TRUE(messages.empty());
 }

@@ -6,7 +6,7 @@
 #include "core/program_state.h"
 
 #include "disk_contents.h"
-#include "recorded_messages.h"
+#include "renumbered_text.h"
 #include "savegame_bytes.h"
 #include "temp_folder.h"
 
@@ -23,7 +23,7 @@ using namespace core;
 
 namespace {
 
-// A game folder and a folder outside it, with the messages shown.
+// A game folder and a folder outside it.
 class HostileFiles : public ::testing::Test {
 protected:
     void SetUp() override { Program = {}; }
@@ -31,7 +31,6 @@ protected:
     std::string Archive() const { return dir.text() + "Le pont.003"; }
 
     TempFolder dir, outside;
-    RecordedMessages recorded;
     const std::string game = SavegameBytes("Le pont", 3,
                                            "donn\xE9"
                                            "es du jeu");
@@ -61,8 +60,9 @@ template <typename Call> bool ComesBack(const std::filesystem::path& pipe, Call 
 TEST_F(HostileFiles, RenumberingRefusesALinkAndChangesNothing) {
     outside.write("ailleurs", game);
     std::filesystem::create_symlink(outside.path() / "ailleurs", dir.path() / "Le pont.003");
-    EXPECT_EQ(RenumberArchive(Archive(), 12), "");
-    EXPECT_EQ(recorded.Texts(), std::vector<std::string>{OpenFailureText(ELOOP, Archive())});
+    const Renumbered renumbered = RenumberArchive(Archive(), 12);
+    EXPECT_EQ(renumbered.number, "");
+    EXPECT_EQ(ProblemOf(renumbered), "open failed " + std::to_string(ELOOP));
     EXPECT_EQ(Contents(outside.path() / "ailleurs"), game);
     EXPECT_TRUE(std::filesystem::is_symlink(dir.path() / "Le pont.003"));
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"Le pont.003"});
@@ -76,9 +76,8 @@ TEST_F(HostileFiles, ExportAndDeletionReplaceTheLinkNotWhatItPointsTo) {
 
     // Reading through a link harms nothing: a linked savegame is listed and read.
     std::string description, number = "?";
-    ReadSaveHeader(dir.text() + "savegame.0", description, number);
+    EXPECT_EQ(ReadSaveHeader(dir.text() + "savegame.0", description, number), 0);
     EXPECT_EQ(number, "?");
-    EXPECT_TRUE(recorded.messages.empty());
 
     EXPECT_EQ(CopyFileBlocks(Archive(), dir.text() + "savegame.0", 0), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "savegame.0"));
@@ -96,22 +95,23 @@ TEST_F(HostileFiles, APipeOrADeviceUnderAFileNameNeverBlocks) {
     for (const char* name : {"savegame.3", "Le pont.003", "Le zero.003"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.text() + name;
-        recorded.messages.clear();
         Program.CopyErrorFlag = false;
         std::string description = "ancien", number = "042";
-        EXPECT_TRUE(
-            ComesBack(dir.path() / name, [&] { ReadSaveHeader(path, description, number); }));
+        int readError = 0;
+        EXPECT_TRUE(ComesBack(dir.path() / name,
+                              [&] { readError = ReadSaveHeader(path, description, number); }));
+        EXPECT_EQ(readError, EINVAL);
         EXPECT_EQ(description, "");
         EXPECT_EQ(number, "042");
         EXPECT_TRUE(ComesBack(dir.path() / name, [&] {
             EXPECT_EQ(CopyFileBlocks(path, dir.text() + "savegame.0", 0), 0);
         }));
         EXPECT_TRUE(Program.CopyErrorFlag);
-        EXPECT_TRUE(
-            ComesBack(dir.path() / name, [&] { EXPECT_EQ(RenumberArchive(path, 12), ""); }));
+        Renumbered renumbered;
+        EXPECT_TRUE(ComesBack(dir.path() / name, [&] { renumbered = RenumberArchive(path, 12); }));
         const int refused = std::filesystem::is_symlink(dir.path() / name) ? ELOOP : EINVAL;
-        EXPECT_EQ(recorded.Texts(), (std::vector<std::string>{OpenFailureText(EINVAL, path),
-                                                              OpenFailureText(refused, path)}));
+        EXPECT_EQ(renumbered.number, "");
+        EXPECT_EQ(ProblemOf(renumbered), "open failed " + std::to_string(refused));
     }
     EXPECT_EQ(NamesIn(dir.path()),
               (std::set<std::string>{"Le pont.003", "Le zero.003", "savegame.3"}));
@@ -122,8 +122,9 @@ TEST_F(HostileFiles, AReadOnlyArchiveIsNotRenumberedEvenByRoot) {
     std::filesystem::permissions(dir.path() / "Le pont.003",
                                  std::filesystem::perms::owner_read |
                                      std::filesystem::perms::group_write);
-    EXPECT_EQ(RenumberArchive(Archive(), 12), "");
-    EXPECT_EQ(recorded.Texts(), std::vector<std::string>{OpenFailureText(EACCES, Archive())});
+    const Renumbered renumbered = RenumberArchive(Archive(), 12);
+    EXPECT_EQ(renumbered.number, "");
+    EXPECT_EQ(ProblemOf(renumbered), "open failed " + std::to_string(EACCES));
     EXPECT_EQ(Contents(dir.path() / "Le pont.003"), game);
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{"Le pont.003"});
 }

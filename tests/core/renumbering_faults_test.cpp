@@ -1,11 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renumbering under faults: the archive ends either as it was or fully renumbered, name and
-// header together, and the user hears of every renumbering that did not happen.
+// header together, and every renumbering that did not happen reports why.
 #include "core/header.h"
 #include "fs_faults.h"
 
 #include "disk_contents.h"
-#include "recorded_messages.h"
+#include "renumbered_text.h"
 #include "savegame_bytes.h"
 #include "temp_folder.h"
 
@@ -32,29 +32,12 @@ const std::string kNewBytes = SavegameBytes("Le pont", kNewNumber,
                                             "donn\xE9"
                                             "es du jeu");
 
-std::string ModifyText(const std::string& name) {
-    return "Impossible de modifier le fichier <" + name +
-           "> !\n\rCe fichier est probablement prot\xE9g\xE9 contre l'\xE9"
-           "criture\n\rou sur un disque en lecture seule comme un CDROM";
-}
-
-std::string TakenText() {
-    return "Impossible de renommer le fichier <" + kOldName + "> !\n\rLe fichier <" + kNewName +
-           "> existe d\xE9j\xE0";
-}
-
-std::string LeftBehindText(const std::string& number) {
-    return "Impossible de renum\xE9roter le fichier <" + kOldName +
-           "> !\n\rIl porte toujours ce nom, mais son en-t\xEAte contient le num\xE9ro " + number;
-}
-
 // One renumbering of a fresh archive with `faults` injected.
 struct Outcome {
     std::string result;
-    std::vector<std::string> messages;
+    std::string problem; // as ProblemOf says it
     std::vector<FsCall> calls;
     std::map<std::string, std::string> folder; // name -> bytes
-    std::string folderText;                    // the folder the archive was in
 };
 
 Outcome Renumber(const std::vector<Fault>& faults, const std::string& bytes = kOldBytes) {
@@ -64,15 +47,14 @@ Outcome Renumber(const std::vector<Fault>& faults, const std::string& bytes = kO
     for (const auto& fault : faults) {
         fs.Inject(fault);
     }
-    RecordedMessages recorded;
     Outcome run;
     {
         ScopedFileSystem installed(fs);
-        run.result = RenumberArchive(dir.text() + kOldName, kNewNumber);
+        const Renumbered renumbered = RenumberArchive(dir.text() + kOldName, kNewNumber);
+        run.result = renumbered.number;
+        run.problem = ProblemOf(renumbered);
     }
-    run.messages = recorded.Texts();
     run.calls = fs.Calls();
-    run.folderText = dir.text();
     for (const auto& name : NamesIn(dir.path())) {
         run.folder[name] = Contents(dir.path() / name);
     }
@@ -116,18 +98,19 @@ std::vector<Candidate> FaultsAlong(const std::vector<FsCall>& calls, std::size_t
 }
 
 // Old name with old bytes, or new name with only bytes 75-76 changed; nothing else in the
-// folder, every file closed, and a message exactly when the archive kept its old number.
+// folder, every file closed, and a problem reported exactly when the archive kept its old
+// number.
 void ExpectOldOrNew(const Outcome& run) {
     const bool old = run.folder == std::map<std::string, std::string>{{kOldName, kOldBytes}};
     const bool renumbered = run.folder == std::map<std::string, std::string>{{kNewName, kNewBytes}};
     EXPECT_TRUE(old || renumbered) << "left: " << ::testing::PrintToString(run.folder);
     if (old) {
         EXPECT_EQ(run.result, "");
-        EXPECT_EQ(run.messages.size(), 1u);
+        EXPECT_NE(run.problem, "");
     }
     if (renumbered) {
         EXPECT_EQ(run.result, "524");
-        EXPECT_TRUE(run.messages.empty()) << run.messages.front();
+        EXPECT_EQ(run.problem, "");
     }
     int opened = 0, closed = 0;
     for (const auto& call : run.calls) {
@@ -160,36 +143,36 @@ TEST(RenumberingFaults, AnyTwoFaultsLeaveTheArchiveOldOrNew) {
     EXPECT_GT(waysBack, 0);
 }
 
-TEST(RenumberingFaults, TheMessageFollowsTheError) {
+TEST(RenumberingFaults, TheProblemFollowsTheError) {
     struct Case {
         const char* label;
         std::vector<Fault> faults;
-        std::string message;
+        std::string problem;
         std::string left; // the bytes left under the old name
     };
     const Case cases[] = {
         {"name taken",
          {Fault::Error(FsOperation::RenameNoReplace, "", kFileExistsError)},
-         TakenText(),
+         "name taken " + kNewName,
          kOldBytes},
         {"name too long",
          {Fault::Error(FsOperation::RenameNoReplace, "", ENAMETOOLONG)},
-         ModifyText(kOldName),
+         "not modified",
          kOldBytes},
         {"other volume",
          {Fault::Error(FsOperation::RenameNoReplace, "", EXDEV)},
-         ModifyText(kOldName),
+         "not modified",
          kOldBytes},
-        {"flush", {Fault::Error(FsOperation::Flush, "", EIO, 1)}, ModifyText(kOldName), kOldBytes},
-        // The way back fails for good: the message says what the archive now holds.
+        {"flush", {Fault::Error(FsOperation::Flush, "", EIO, 1)}, "not modified", kOldBytes},
+        // The way back fails for good: the problem says what the archive now holds.
         {"rename, then no way back",
          {Fault::Error(FsOperation::RenameNoReplace, "", EXDEV),
           {FsOperation::Open, "", EACCES, std::nullopt, 1, -1}},
-         LeftBehindText("524"),
+         "header left behind 524",
          kNewBytes},
         {"one byte of two, then no way back",
          {Fault::ShortWrite("", 1, 1), {FsOperation::Write, "", EIO, std::nullopt, 1, -1}},
-         LeftBehindText("268"), // 0x010C: the new low byte, the old high one
+         "header left behind 268", // 0x010C: the new low byte, the old high one
          SavegameBytes("Le pont", 0x010C,
                        "donn\xE9"
                        "es du jeu")},
@@ -198,20 +181,18 @@ TEST(RenumberingFaults, TheMessageFollowsTheError) {
         SCOPED_TRACE(c.label);
         const Outcome run = Renumber(c.faults);
         EXPECT_EQ(run.result, "");
-        EXPECT_EQ(run.messages, std::vector<std::string>{c.message});
+        EXPECT_EQ(run.problem, c.problem);
         EXPECT_EQ(run.folder, (std::map<std::string, std::string>{{kOldName, c.left}}));
     }
 }
 
-TEST(RenumberingFaults, AReadErrorIsSaidButAShortHeaderIsNot) {
+TEST(RenumberingFaults, AReadErrorIsAProblemButAShortHeaderIsNot) {
     const Outcome failed = Renumber({Fault::Error(FsOperation::Read, "", EIO)});
-    EXPECT_EQ(failed.messages,
-              std::vector<std::string>{std::to_string(EIO) + "  Erreur de lecture du fichier " +
-                                       failed.folderText + kOldName});
+    EXPECT_EQ(failed.problem, "read failed " + std::to_string(EIO));
     EXPECT_EQ(failed.folder, (std::map<std::string, std::string>{{kOldName, kOldBytes}}));
 
     const Outcome shortHeader = Renumber({}, kOldBytes.substr(0, 76));
-    EXPECT_TRUE(shortHeader.messages.empty());
+    EXPECT_EQ(shortHeader.problem, "");
     EXPECT_EQ(shortHeader.result, "");
     EXPECT_EQ(shortHeader.folder,
               (std::map<std::string, std::string>{{kOldName, kOldBytes.substr(0, 76)}}));
@@ -223,9 +204,9 @@ TEST(RenumberingFaults, ANameTooLongForTheDiskIsNoNameTaken) {
     TempFolder dir;
     const std::string name = std::string(251, 'x') + ".003";
     dir.write(name, kOldBytes);
-    RecordedMessages recorded;
-    EXPECT_EQ(RenumberArchive(dir.text() + name, 1000), "");
-    EXPECT_EQ(recorded.Texts(), std::vector<std::string>{ModifyText(name)});
+    const Renumbered renumbered = RenumberArchive(dir.text() + name, 1000);
+    EXPECT_EQ(renumbered.number, "");
+    EXPECT_EQ(ProblemOf(renumbered), "not modified");
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{name});
     EXPECT_EQ(Contents(dir.path() / name), kOldBytes);
 }

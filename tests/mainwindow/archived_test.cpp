@@ -3,7 +3,6 @@
 // that would take away a savegame in no archive says so first.
 #include "core/names.h"
 #include "disk_contents.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
@@ -67,7 +66,7 @@ class ArchivedTest : public WindowTest {
     toolkit::MessageResult answerFor(const toolkit::MessageRequest& request, const QString& text) {
         for (const auto button : {toolkit::MessageButton::Yes, toolkit::MessageButton::No,
                                   toolkit::MessageButton::Cancel}) {
-            if (core::Has(request.buttons, button) &&
+            if (toolkit::Has(request.buttons, button) &&
                 QString(request.textOf(button)).remove(u'&') == text) {
                 return button == toolkit::MessageButton::Yes  ? toolkit::MessageResult::Yes
                        : button == toolkit::MessageButton::No ? toolkit::MessageResult::No

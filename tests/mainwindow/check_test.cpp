@@ -63,6 +63,11 @@ private Q_SLOTS:
         std::filesystem::create_directories(game_->path() / "Archives" / core::kUndoFolderName);
         archive(std::string(core::kUndoFolderName) + "/releve", "Archivage");
         open();
+        // No record can be read there: the start sets the folder aside, and says so.
+        QCOMPARE(messages_.size(), 1);
+        QVERIFY2(messages_[0].text.startsWith(u"L'enregistrement de l'annulation <"_s),
+                 qPrintable(messages_[0].text));
+        messages_.clear();
         const auto before = FilesBelow(game_->path());
 
         TForm1& f = form();

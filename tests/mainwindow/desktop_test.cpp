@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // What a desktop user does beside the mouse clicks: access keys and F10, marking rows with
 // Space, seeing where the keyboard is, reading whole names, and a larger window.
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

@@ -6,7 +6,7 @@
 #include "core/names.h"
 #include "disk_contents.h"
 #include "fs_faults.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/window_texts.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "disk_contents.h"
-#include "mainwindow/program_state.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

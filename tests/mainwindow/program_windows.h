@@ -2,8 +2,8 @@
 #pragma once
 // The four windows of a run of the program in a temporary game folder.
 #include "core/text.h"
-#include "mainwindow/program_state.h"
 #include "mainwindow/tform1.h"
+#include "mainwindow/window_texts.h"
 #include "temp_folder.h"
 #include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"
@@ -155,13 +155,13 @@ private:
     static bool Gives(toolkit::MessageButtons buttons, toolkit::MessageResult answer) {
         switch (answer) {
         case toolkit::MessageResult::Yes:
-            return core::Has(buttons, toolkit::MessageButton::Yes);
+            return toolkit::Has(buttons, toolkit::MessageButton::Yes);
         case toolkit::MessageResult::No:
-            return core::Has(buttons, toolkit::MessageButton::No);
+            return toolkit::Has(buttons, toolkit::MessageButton::No);
         case toolkit::MessageResult::Ok:
-            return core::Has(buttons, toolkit::MessageButton::Ok);
+            return toolkit::Has(buttons, toolkit::MessageButton::Ok);
         case toolkit::MessageResult::Abort:
-            return core::Has(buttons, toolkit::MessageButton::Abort);
+            return toolkit::Has(buttons, toolkit::MessageButton::Abort);
         case toolkit::MessageResult::Cancel:
             return true;
         }

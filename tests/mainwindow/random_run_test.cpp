@@ -10,7 +10,7 @@
 #include "core/text.h"
 #include "disk_contents.h"
 #include "fs_faults.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/window_texts.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/qtext.h"
@@ -541,7 +541,7 @@ class RandomRunTest : public WindowTest {
                     form().BtExporter->click();
                     const bool cancelled =
                         messages_.size() > asked &&
-                        core::Has(messages_[asked].buttons, toolkit::MessageButton::Cancel) &&
+                        toolkit::Has(messages_[asked].buttons, toolkit::MessageButton::Cancel) &&
                         answer == toolkit::MessageResult::Cancel;
                     savesStale_ = savesStale_ && !(enabled && !cancelled);
                 }

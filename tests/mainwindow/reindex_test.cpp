@@ -3,10 +3,12 @@
 #include "core/names.h"
 #include "disk_contents.h"
 #include "fs_faults.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/core_messages.h"
+#include "mainwindow/window_texts.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
 #include "toolkit/string_grid.h"
 
 #include <QAction>
@@ -135,10 +137,51 @@ class ReindexTest : public WindowTest {
 
 private Q_SLOTS:
     void init() {
-        toolkit::InstallCoreHooks(); // the archives' own messages come from the core
+        toolkit::InstallCoreHooks(); // the yield and the trash, as the program has them
         startSession();
     }
     void cleanup() { endSession(); }
+
+    // What the core reports of a renumbering is said in the words the players know, given here
+    // in the program's own single-byte text; a renumbering that went well says nothing.
+    void theProblemsOfARenumberingAreSaidInTheirOwnWords() {
+        using Problem = core::Renumbered::Problem;
+        const std::string path = "/jeu/Archives/Le pont.003";
+        const std::string modify = "Impossible de modifier le fichier <Le pont.003> !\n\r"
+                                   "Ce fichier est probablement prot\xE9g\xE9 contre l'\xE9"
+                                   "criture\n\rou sur un disque en lecture seule comme un CDROM";
+        const struct {
+            core::Renumbered renumbered;
+            std::string said; // empty: nothing
+        } cases[] = {
+            {{"", Problem::OpenFailed, EACCES},
+             std::to_string(EACCES) + "  Erreur d'ouverture du fichier " + path},
+            {{"", Problem::ReadFailed, EIO},
+             std::to_string(EIO) + "  Erreur de lecture du fichier " + path},
+            {{"", Problem::NotModified}, modify},
+            {{"012", Problem::NotModified}, modify}, // its old name stayed beside the new
+            {{"", Problem::NameTaken, 0, "/jeu/Archives/LE PONT.012"},
+             "Impossible de renommer le fichier <Le pont.003> !\n\r"
+             "Le fichier <LE PONT.012> existe d\xE9j\xE0"},
+            {{"", Problem::HeaderLeftBehind, 0, {}, 268},
+             "Impossible de renum\xE9roter le fichier <Le pont.003> !\n\r"
+             "Il porte toujours ce nom, mais son en-t\xEAte contient le num\xE9ro 268"},
+            {{"012"}, ""},
+        };
+        for (const auto& c : cases) {
+            messages_.clear();
+            ShowRenumberingProblem(path, c.renumbered);
+            if (c.said.empty()) {
+                QVERIFY(messages_.isEmpty());
+                continue;
+            }
+            QCOMPARE(messages_.size(), 1);
+            QCOMPARE(messages_[0].text, toolkit::ToQ(c.said));
+            QCOMPARE(messages_[0].kind, toolkit::MessageKind::Error);
+            QCOMPARE(messages_[0].buttons,
+                     static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+        }
+    }
 
     void abortOrNoChangesNothing_data() {
         QTest::addColumn<QList<MessageResult>>("answers");

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/hooks.h"
 #include "disk_contents.h"
 #include "fs_faults.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/window_texts.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"

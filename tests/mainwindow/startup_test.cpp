@@ -5,8 +5,9 @@
 #include "core/undo.h"
 #include "disk_contents.h"
 #include "fs_faults.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/core_messages.h"
 #include "mainwindow/tform1.h"
+#include "mainwindow/window_texts.h"
 #include "memory_disk.h"
 #include "program_windows.h"
 #include "temp_folder.h"
@@ -247,7 +248,6 @@ private Q_SLOTS:
     // a file, and the second one's lock stays. Deleted with no second program, it is taken
     // again.
     void aProgramWhoseArchiveFolderWasDeletedTakesItsLockAgain() {
-        toolkit::InstallCoreHooks(); // the refusal comes from the core
         TempFolder game;
         game.write("savegame.0", "partie");
         auto first = std::make_unique<TForm1>((game.path() / "keldrun-archive").string());
@@ -263,6 +263,7 @@ private Q_SLOTS:
                 core::UndoRecording recording(core::UndoCommand::Deletion);
                 QCOMPARE(recording.Delete(core::UndoPlace::GameFolder, "savegame.0"),
                          core::UndoRecording::Deletion::Stopped);
+                ShowUndoNotices(recording.TakeNotices()); // as the window says them
             }
             QCOMPARE(FilesBelow(game.path()), before);
             QCOMPARE(messages_.size(), 1);

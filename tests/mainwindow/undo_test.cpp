@@ -4,11 +4,13 @@
 #include "disk_contents.h"
 #include "fold_disk.h"
 #include "fs_faults.h"
-#include "mainwindow/program_state.h"
+#include "mainwindow/core_messages.h"
+#include "mainwindow/window_texts.h"
 #include "memory_disk.h"
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
 
 #include <QAction>
 #include <QDir>
@@ -183,7 +185,7 @@ class UndoTest : public WindowTest {
 
 private Q_SLOTS:
     void init() {
-        toolkit::InstallCoreHooks(); // the record's own messages come from the core
+        toolkit::InstallCoreHooks(); // the yield and the trash, as the program has them
         startSession();
         // No trash unless a test makes one: the record keeps deleted savegames.
         noTrash_.emplace("XDG_DATA_HOME", game_->path().parent_path() / "sans-corbeille-keldrun");
@@ -191,6 +193,88 @@ private Q_SLOTS:
     void cleanup() {
         endSession();
         noTrash_.reset();
+    }
+
+    // What the record keeping reports is said in the words the players know, given here in the
+    // program's own single-byte text, one box per notice in the order they came.
+    void theRecordsNoticesAreSaidInTheirOwnWords() {
+        using Kind = core::UndoNotice::Kind;
+        using Why = core::UndoNotice::Why;
+        const std::string record = "/jeu/Archives/.annulation";
+        const std::string aside = "/jeu/Archives/.annulation-ecartee-1";
+        const auto setAside = [&](Why why) {
+            core::UndoNotice notice{Kind::SetAside, record};
+            notice.why = why;
+            notice.aside = aside;
+            return notice;
+        };
+        core::UndoNotice openFailed{Kind::OpenFailed, "/jeu/Archives/C.017"};
+        openFailed.error = EACCES;
+        core::UndoNotice sheltered{Kind::Sheltered};
+        sheltered.sheltered = {{"savegame.0", "/home/j/.local/share/Trash/files/savegame.0", true},
+                               {"Ville.007", "/jeu/Archives/Anciennes versions/Ville.007", false}};
+        using toolkit::MessageKind;
+        const std::string setAsideStart = "L'enregistrement de l'annulation <" + record + "> ";
+        const std::string setAsideEnd = ".\n\rIl a \xE9t\xE9 mis de c\xF4t\xE9 sans rien effacer, "
+                                        "sous <" +
+                                        aside +
+                                        ">.\n\rLes commandes continuent avec un nouvel "
+                                        "enregistrement.";
+        const struct {
+            core::UndoNotice notice;
+            MessageKind kind;
+            std::string said;
+        } cases[] = {
+            {{Kind::FolderHeldElsewhere},
+             MessageKind::Error,
+             "Un autre programme Keldrun Archive travaille maintenant sur ce dossier de jeu.\n\r"
+             "La commande s'arr\xEAte, aucun fichier n'est modifi\xE9."},
+            {{Kind::NotKept, "savegame.0"},
+             MessageKind::Error,
+             "Impossible de garder une copie du fichier <savegame.0> pour pouvoir l'annuler !\n\r"
+             "Le disque est probablement plein ou prot\xE9g\xE9 contre l'\xE9"
+             "criture.\n\rLa commande s'arr\xEAte l\xE0, ce fichier n'est pas modifi\xE9."},
+            {{Kind::Unreadable, "C.017"},
+             MessageKind::Error,
+             "Impossible de lire le fichier <C.017> pour pouvoir l'annuler !\n\r"
+             "Ce fichier n'est pas modifi\xE9."},
+            {openFailed, MessageKind::Error,
+             std::to_string(EACCES) + "  Erreur d'ouverture du fichier /jeu/Archives/C.017"},
+            {{Kind::Unfinished, "/jeu/Archives/.annulation-nouvelle"},
+             MessageKind::Error,
+             "Impossible de terminer l'enregistrement de l'annulation dans "
+             "</jeu/Archives/.annulation-nouvelle> !\n\r"
+             "Il sera termin\xE9 au prochain d\xE9marrage du programme."},
+            {setAside(Why::NotEmptied), MessageKind::Warning,
+             setAsideStart + "n'a pas pu \xEAtre vid\xE9" + setAsideEnd},
+            {setAside(Why::Link), MessageKind::Warning,
+             setAsideStart + "est un lien, qui n'est pas suivi" + setAsideEnd},
+            {setAside(Why::NotAFolder), MessageKind::Warning,
+             setAsideStart + "n'est pas un dossier" + setAsideEnd},
+            {setAside(Why::TooLarge), MessageKind::Warning,
+             setAsideStart + "est plus grand qu'aucune commande ne peut le faire" + setAsideEnd},
+            {setAside(Why::Unreadable), MessageKind::Warning,
+             setAsideStart + "ne peut pas \xEAtre lu" + setAsideEnd},
+            {sheltered, MessageKind::Information,
+             "L'enregistrement de l'annulation qui s'en va gardait les seuls exemplaires de ces "
+             "anciennes versions ; elles ont \xE9t\xE9 mises \xE0 l'abri :"
+             "\n\r<savegame.0> : dans la corbeille, <"
+             "/home/j/.local/share/Trash/files/savegame.0>"
+             "\n\r<Ville.007> : dans </jeu/Archives/Anciennes versions/Ville.007>"},
+        };
+        core::UndoNotices notices;
+        for (const auto& c : cases) {
+            notices.push_back(c.notice);
+        }
+        ShowUndoNotices(notices);
+        QCOMPARE(messages_.size(), static_cast<qsizetype>(std::size(cases)));
+        for (std::size_t i = 0; i < std::size(cases); ++i) {
+            const auto& message = messages_[static_cast<qsizetype>(i)];
+            QCOMPARE(message.text, toolkit::ToQ(cases[i].said));
+            QCOMPARE(message.kind, cases[i].kind);
+            QCOMPARE(message.buttons,
+                     static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+        }
     }
 
     void eachCommandIsTakenBackByteForByte_data() {

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "core/errors.h"
+#include "core/hooks.h"
 #include "toolkit/error_report.h"
 #include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
@@ -126,21 +127,6 @@ private Q_SLOTS:
         dialog.show();
         QTest::mouseClick(dialog.button(MessageButton::Abort), Qt::LeftButton);
         QCOMPARE(dialog.result(), MessageResult::Abort);
-    }
-
-    void theResponderAnswersAndSeesTheCoreMessages() {
-        InstallCoreHooks();
-        QList<MessageRequest> seen;
-        SetMessageResponder([&](const MessageRequest& r) {
-            seen.append(r);
-            return MessageResult::No;
-        });
-        QCOMPARE(core::ShowMessage(MessageKind::Error, "Probl\xE8me", YesNo), MessageResult::No);
-        SetMessageResponder({});
-        QCOMPARE(seen.size(), 1);
-        QCOMPARE(seen[0].text, u"Problème"_s);
-        QCOMPARE(seen[0].caption, u"Erreur"_s);
-        QCOMPARE(seen[0].buttons, YesNo);
     }
 
     // The core's yield handles pending events once the copy's interval has passed since the

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
-#include "core/program_state.h"
-
+// The main window's own fixed texts.
 #include <string_view>
 
 namespace keldrun {
@@ -12,8 +11,5 @@ inline constexpr const char16_t* ProgramTitle =
 
 // The text of a grid row's column-0 cell when the row is marked.
 inline constexpr std::string_view kSelectionMark = "S";
-
-using core::Program;
-using core::ProgramState;
 
 } // namespace keldrun

@@ -96,6 +96,10 @@ public:
     // What the calls so far have to tell the user, once.
     UndoNotices TakeNotices();
 
+    // The command turned out to be another (an export that stopped after archiving first is
+    // an archiving): the record is named after what was done.
+    void Rename(UndoCommand command) { command_ = command; }
+
 private:
     bool Begin(const std::string& name);
     bool Append(UndoEntry entry, const std::string& name);

@@ -310,13 +310,30 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     if (!recorded) {
         return ExportGuard::Stop; // the undo record said why
     }
-    if (Program.CopyErrorFlag) {
-        // A savegame that could not be archived is not replaced.
-        toolkit::ShowMessage(toolkit::MessageKind::Error,
-                             u"Il y a des erreurs ! L'export n'a pas eu lieu."_s +
-                                 copyFailureLines(),
+    // The export stops: what was archived meanwhile is said, and the undo is named after it.
+    const auto stop = [&](toolkit::MessageKind kind, QString text) {
+        QString archived;
+        {
+            const core::CopyRun comparing;
+            for (const auto& replaced : unarchived) {
+                if (!archiveHolding(replaced.save).empty()) {
+                    archived += u"\r\n"_s + SaveLine(replaced.save.name, replaced.save.description,
+                                                     replaced.save.number);
+                }
+            }
+        }
+        if (!archived.isEmpty()) {
+            text += u"\r\nCes sauvegardes ont été archivées :"_s + archived;
+            recording.Rename(core::UndoCommand::Archiving);
+        }
+        toolkit::ShowMessage(kind, text,
                              static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
         return ExportGuard::Stop;
+    };
+    if (Program.CopyErrorFlag) {
+        // A savegame that could not be archived is not replaced.
+        return stop(toolkit::MessageKind::Error,
+                    u"Il y a des erreurs ! L'export n'a pas eu lieu."_s + copyFailureLines());
     }
     // The player asked to keep these savegames: one he chose not to archive, since an archive
     // of its name holds other bytes, is not replaced either.
@@ -331,11 +348,9 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
         }
     }
     if (!kept.isEmpty()) {
-        toolkit::ShowMessage(toolkit::MessageKind::Warning,
-                             u"Ces sauvegardes ne sont toujours dans aucune archive :"_s + kept +
-                                 u"\r\nL'export n'a pas eu lieu."_s,
-                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
-        return ExportGuard::Stop;
+        return stop(toolkit::MessageKind::Warning,
+                    u"Ces sauvegardes ne sont toujours dans aucune archive :"_s + kept +
+                        u"\r\nL'export n'a pas eu lieu."_s);
     }
     return ExportGuard::Export;
 }

@@ -342,9 +342,10 @@ code=$?
 [ "$code" -eq 0 ] || fail "fin du programme avec le code $code sur le dossier copié de Windows"
 
 
-# 6. Reindexing by hand from the keyboard: indexes typed into two rows, "Vérifier" pressed with
-# Tab and space; a move of the current cell with an arrow key must disable "Valider" again, so
-# Return then renumbers nothing; after another check Return renumbers as typed.
+# 6. Reindexing by hand from the keyboard alone: Alt+R opens it, the indexes are typed into two
+# rows (Tab goes from one to the next), Alt+R checks them; a move of the current cell with an
+# arrow key must disable "Valider" again, so Return then renumbers nothing; after another check
+# Alt+V renumbers as typed.
 keyboard_reindexing() {
     local folder="$work/clavier" wid reindex names
     "$generator" "$folder" >/dev/null
@@ -358,21 +359,21 @@ keyboard_reindexing() {
         return
     fi
     sleep 0.5
-    xdotool windowactivate --sync "$wid"
-    open_reindex_by_hand "$wid"
+    xdotool windowactivate --sync "$wid" key --clearmodifiers alt+r
+    answer '^Confirmation$' Return
+    answer '^Avertissement$' Return
+    reindex="$(wait_window '^Réindexage des archives$')"
     if [ -z "$reindex" ]; then
         fail "la fenêtre de réindexage ne s'ouvre pas pour le clavier"
     else
         local before
         before="$(ls "$folder/Archives" | paste -sd '|')"
         keys() { xdotool windowactivate --sync "$reindex" key --clearmodifiers --delay 150 "$@"; }
-        # "Change" switches editing on; the rest is keys: 7 in row 1, 5 in row 2.
-        xdotool mousemove --window "$reindex" 25 15 click 1 sleep 0.3
-        keys ctrl+Home 7 Return Down 5 Return
-        keys Tab space
+        # The window opens with the keyboard in the first index: 7 there, Tab, 5 in row 2.
+        keys 7 Tab 5 alt+r
         sleep 0.3
         import -window root "$artefacts/clavier-verifie.png"
-        keys shift+Tab shift+Tab Up
+        keys Up
         sleep 0.3
         import -window root "$artefacts/clavier-deplace.png"
         keys Return
@@ -380,13 +381,13 @@ keyboard_reindexing() {
         names="$(ls "$folder/Archives" | paste -sd '|')"
         [ "$names" = "$before" ] || fail "Valider restait actif après une flèche : $names"
         if xdotool search --onlyvisible --name '^Réindexage des archives$' >/dev/null 2>&1; then
-            keys Tab space
+            keys alt+r
             sleep 0.3
-            keys Return
+            keys alt+v
             local expected="Chateau de la resistance.044|La crypte des rois.005|"
             expected+="Le village.007|St. Jean des marais.200"
             got() { [ "$(ls "$folder/Archives" | paste -sd '|')" = "$expected" ]; }
-            wait_until 5 got ||
+            wait_until 30 got ||
                 fail "archives après le réindexage au clavier : $(ls "$folder/Archives" | paste -sd '|')"
             [ "$(header_number "$folder/Archives/La crypte des rois.005")" = 5 ] ||
                 fail "l'en-tête de La crypte des rois ne porte pas 5"

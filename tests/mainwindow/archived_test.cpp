@@ -227,6 +227,37 @@ private Q_SLOTS:
         QVERIFY(!form().Annuler1->isEnabled());
     }
 
+    // "Archiver d'abord", then No to replacing the archive of one savegame's name: the export
+    // stops, says what it archived meanwhile, and the undo is named after that archiving.
+    void anExportStoppedAfterArchivingSaysWhatItArchived() {
+        game_->write("savegame.0", SavegameBytes("Ancien", 1, "seule copie"));
+        game_->write("savegame.1", SavegameBytes("Neuf", 2, "nouvelle"));
+        archive("Ancien.001", "une autre partie");
+        archive("A.004", SavegameBytes("A", 4, "a"));
+        archive("B.010", SavegameBytes("B", 10, "b"));
+        const auto before = UserFiles(game_->path());
+        open();
+        ClickRow(form().StringGrid2, 2); // A.004 (Ancien.001 sorts first)
+        ClickRow(form().StringGrid2, 3); // B.010
+        answers_ = {kArchiveFirst, toolkit::MessageResult::No};
+        form().BtExporter->click();
+        QCOMPARE(messages_.size(), 3);
+        QVERIFY(messages_[1].text.startsWith(u"L'archive <Ancien.001> existe déjà"_s));
+        QCOMPARE(messages_[2].kind, toolkit::MessageKind::Warning);
+        QCOMPARE(messages_[2].text, u"Ces sauvegardes ne sont toujours dans aucune archive :\r\n"
+                                    u"savegame.0 : Ancien, n° 001\r\n"
+                                    u"L'export n'a pas eu lieu.\r\n"
+                                    u"Ces sauvegardes ont été archivées :\r\n"
+                                    u"savegame.1 : Neuf, n° 002"_s);
+        auto now = UserFiles(game_->path());
+        QCOMPARE(now["Archives/Neuf.002"], SavegameBytes("Neuf", 2, "nouvelle"));
+        now.erase("Archives/Neuf.002");
+        QVERIFY(now == before);
+        QCOMPARE(form().Annuler1->text(), u"&Annuler l'archivage"_s);
+        form().Annuler1->trigger();
+        QVERIFY(UserFiles(game_->path()) == before);
+    }
+
     // "Archiver d'abord" over a savegame that cannot be archived: the export does not take
     // place, and the message names the savegame and why.
     void anExportWhoseArchivingFailsSaysWhy() {

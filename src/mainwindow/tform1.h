@@ -12,6 +12,7 @@
 #include <QMainWindow>
 #include <QPixmap>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -200,6 +201,11 @@ private:
     // other bytes; false when the undo record refused it (the command stops there). A savegame
     // that cannot be archived sets CopyErrorFlag and is named, with why, in copyFailures_.
     bool archiveSave(core::UndoRecording& recording, const SaveToArchive& save);
+    // Re-reads a panel keeping its place: the current row stays on its file while that file is
+    // listed, and the top row stays where it was.
+    static void KeepingPlace(toolkit::StringGrid& grid,
+                             const std::function<std::string(int)>& fileOfRow,
+                             const std::function<void()>& reread);
     // Why a savegame whose header gave no number cannot be archived.
     static QString whyNoNumber(const std::string& path);
     // Why a file of the archive folder is no archive to export, or nothing when it is one.

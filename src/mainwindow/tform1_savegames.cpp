@@ -220,7 +220,10 @@ void TForm1::SupprimerClick() {
     }
     finishRecording(recording);
     reportFailedFiles(u"Impossible de supprimer :"_s, kept);
-    FileListBox1.reread();
+    // The keyboard stays on its savegame, which moves up when one above it is gone.
+    KeepingPlace(
+        *StringGrid1, [this](int row) { return StringGrid1->cell(1, row); },
+        [this] { FileListBox1.reread(); });
     Supprimer->setEnabled(false);
 }
 

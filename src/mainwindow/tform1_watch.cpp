@@ -76,10 +76,11 @@ std::vector<SeenFile> Seen(const std::string& folder, const std::vector<std::str
     return seen;
 }
 
-// Re-reads a panel keeping its place: the current row stays on its file while that file is
-// listed, and the top row stays where it was.
-void KeepingPlace(toolkit::StringGrid& grid, const std::function<std::string(int)>& fileOfRow,
-                  const std::function<void()>& reread) {
+} // namespace
+
+void TForm1::KeepingPlace(toolkit::StringGrid& grid,
+                          const std::function<std::string(int)>& fileOfRow,
+                          const std::function<void()>& reread) {
     const int current = grid.currentRow();
     const std::string file = current > 0 ? fileOfRow(current) : std::string();
     const int top = grid.topRow();
@@ -96,8 +97,6 @@ void KeepingPlace(toolkit::StringGrid& grid, const std::function<std::string(int
         grid.setTopRow(top);
     }
 }
-
-} // namespace
 
 class TForm1::FolderWatch : public QObject {
 public:

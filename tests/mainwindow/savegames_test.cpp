@@ -302,10 +302,12 @@ private Q_SLOTS:
         QCOMPARE(form().StringGrid1->cell(0, 2), "S");
         QVERIFY(form().Supprimer->isEnabled());
 
+        form().StringGrid1->setCurrentRow(3); // the keyboard on savegame.2
         answers_ = {toolkit::MessageResult::Yes};
         command->trigger();
         QCOMPARE(NamesIn(game_->path()),
                  (std::set<std::string>{"Archives", "savegame.0", "savegame.2"}));
+        QCOMPARE(form().StringGrid1->currentRow(), 2); // still on savegame.2, moved up
         QCOMPARE(Rows(*form().StringGrid1).mid(0, 3),
                  (QStringList{u"savegame.0|Sc|001"_s, u"savegame.2|Sc|001"_s, QString()}));
         QCOMPARE(form().StringGrid1->cell(0, 1) + form().StringGrid1->cell(0, 2), "");

@@ -265,8 +265,8 @@ private Q_SLOTS:
         game_->write("savegame.0", junk);
         archive("A.004", SavegameBytes("A", 4, "a"));
         open();
-        ClickRow(form().StringGrid2, 1);          // A.004
-        answers_ = {toolkit::MessageResult::Yes}; // "Archiver d'abord"
+        ClickRow(form().StringGrid2, 1); // A.004
+        answers_ = {kArchiveFirst};
         form().BtExporter->click();
         QCOMPARE(messages_.size(), 2);
         QVERIFY(messages_[0].text.startsWith(u"L'export va remplacer des sauvegardes"_s));

@@ -310,18 +310,20 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     if (!recorded) {
         return ExportGuard::Stop; // the undo record said why
     }
+    // Looked at once: the savegames archived meanwhile, and those the player chose to keep in
+    // no archive (an archive of their name holds other bytes), which are not replaced either.
+    QString archived;
+    QString kept;
+    {
+        const core::CopyRun comparing;
+        for (const auto& replaced : unarchived) {
+            (archiveHolding(replaced.save).empty() ? kept : archived) +=
+                u"\r\n"_s +
+                SaveLine(replaced.save.name, replaced.save.description, replaced.save.number);
+        }
+    }
     // The export stops: what was archived meanwhile is said, and the undo is named after it.
     const auto stop = [&](toolkit::MessageKind kind, QString text) {
-        QString archived;
-        {
-            const core::CopyRun comparing;
-            for (const auto& replaced : unarchived) {
-                if (!archiveHolding(replaced.save).empty()) {
-                    archived += u"\r\n"_s + SaveLine(replaced.save.name, replaced.save.description,
-                                                     replaced.save.number);
-                }
-            }
-        }
         if (!archived.isEmpty()) {
             text += u"\r\nCes sauvegardes ont été archivées :"_s + archived;
             recording.Rename(core::UndoCommand::Archiving);
@@ -334,18 +336,6 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
         // A savegame that could not be archived is not replaced.
         return stop(toolkit::MessageKind::Error,
                     u"Il y a des erreurs ! L'export n'a pas eu lieu."_s + copyFailureLines());
-    }
-    // The player asked to keep these savegames: one he chose not to archive, since an archive
-    // of its name holds other bytes, is not replaced either.
-    QString kept;
-    {
-        const core::CopyRun comparing;
-        for (const auto& replaced : unarchived) {
-            if (archiveHolding(replaced.save).empty()) {
-                kept += u"\r\n"_s + SaveLine(replaced.save.name, replaced.save.description,
-                                             replaced.save.number);
-            }
-        }
     }
     if (!kept.isEmpty()) {
         return stop(toolkit::MessageKind::Warning,

@@ -140,6 +140,7 @@ struct UndoLeftAlone {
         KeptLost,   // its kept old bytes are gone or altered since, outside the program
         NotInTrash, // it left the trash since (emptied, or put back by hand)
         OnlyCopy,   // what the command wrote is the last copy of its bytes: kept, not removed
+        Gone,       // what the command made is no longer under its name: nothing to remove
         Failed,     // a step failed: the undo stays offered for it
     };
     std::string name;
@@ -152,6 +153,9 @@ struct UndoLeftAlone {
 };
 
 struct UndoTakenBack {
+    std::optional<UndoCommand> command; // the command taken back, when its record was read
+    int putBack = 0; // files back as they were before the command (or found so already)
+    int removed = 0; // files the command made, gone again
     std::vector<UndoLeftAlone> leftAlone;
     UndoNotices notices;
 };

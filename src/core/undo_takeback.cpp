@@ -105,6 +105,8 @@ public:
     }
 
     std::vector<UndoLeftAlone> leftAlone;
+    int putBack = 0;
+    int removed = 0;
     // What could not be done, to be tried again, in the record's order.
     std::vector<UndoEntry> remaining;
 
@@ -212,6 +214,7 @@ private:
         if (now.content == old.content) {
             // Still there (the deletion failed), or put back already.
             DeleteWhileYielding(Inside(record_, old.copy));
+            ++putBack;
             return;
         }
         if (now.content) {
@@ -224,6 +227,8 @@ private:
         }
         if (const int error = MoveInto(kept, path, old.modified); error != 0) {
             Fail(RetryOf(entry, old), old.name, error, kept);
+        } else {
+            ++putBack;
         }
     }
 
@@ -243,6 +248,7 @@ private:
         const bool commands = entry.proven && now.content == entry.left;
         if (same != nullptr && now.content == same->content) {
             DeleteWhileYielding(Inside(record_, same->copy)); // it holds its old bytes already
+            ++putBack;
         } else if (same != nullptr && (commands || !now.content)) {
             const std::string kept = Inside(record_, same->copy);
             if (!Kept(entry, *same, kept)) {
@@ -252,6 +258,8 @@ private:
                 Fail(RetryOf(entry, *same), entry.name, error, kept);
             } else if (const int error = MoveInto(kept, path, same->modified); error != 0) {
                 Fail(RetryOf(entry, *same), entry.name, error, kept);
+            } else {
+                ++putBack;
             }
         } else if (commands && now.content) {
             // A file the command made where there was none under this exact name.
@@ -267,6 +275,7 @@ private:
                 Fail(again, entry.name, error);
             } else {
                 SyncFolderOf(path);
+                ++removed;
             }
         } else if (now.content) {
             const Reason reason = entry.proven ? Reason::Changed : Reason::Unproven;
@@ -275,6 +284,9 @@ private:
             } else if (!commands) {
                 leftAlone.push_back({entry.name, reason, {}, false, 0});
             }
+        } else if (same == nullptr && entry.proven && entry.left) {
+            // Renamed or deleted outside since: there is nothing of the command's to remove.
+            leftAlone.push_back({entry.name, Reason::Gone, {}, false, 0});
         }
         // Case twins the copy replaced come back beside it, each under its own exact name.
         for (const auto& old : entry.olds) {
@@ -293,7 +305,8 @@ private:
             return;
         }
         if (now.content == old.content) {
-            return; // the trash did not take it, or it is back already
+            ++putBack; // the trash did not take it, or it is back already
+            return;
         }
         // Only a file in a trash the program uses, or in its set-aside folder, that holds what
         // went there is taken out.
@@ -322,6 +335,7 @@ private:
             if (Fs().DeleteFolder(SetAsideFolder()) == 0) { // only when it is empty
                 SyncFolderOf(SetAsideFolder());
             }
+            ++putBack;
             return;
         }
         int error = TakeFromTrash(entry.trashed, path);
@@ -339,6 +353,7 @@ private:
             return;
         }
         Fs().SetModified(path, old.modified);
+        ++putBack;
     }
 
     // The archive comes back under its old name with its old save number bytes and date, made
@@ -357,6 +372,7 @@ private:
             if (old.name != entry.name && atNow.content && atNow.content == entry.left) {
                 RemoveRenumbered(entry, now, before); // put back, but the renumbered one stayed
             }
+            ++putBack;
             return;
         }
         if (!entry.proven || atNow.content != entry.left || !atNow.content) {
@@ -400,6 +416,7 @@ private:
         if (old.name != entry.name) {
             RemoveRenumbered(entry, now, before);
         }
+        ++putBack;
     }
 
     // Whether `path` is a file, by exactly this name, of the set-aside folder, a real folder of
@@ -460,6 +477,7 @@ UndoTakenBack TakeBack() {
             {recordFile, Reason::Failed, {}, false, read == RecordRead::Missing ? ENOENT : EIO});
         return done;
     }
+    done.command = record.command;
     TakingBack taking(folder);
     // Last change first: a name freed by a later change is free again for an earlier one.
     for (std::size_t i = record.entries.size(); i-- > 0;) {
@@ -471,6 +489,8 @@ UndoTakenBack TakeBack() {
         taking.leftAlone.push_back({recordFile, Reason::Failed, {}, false, EIO});
     }
     done.leftAlone = std::move(taking.leftAlone);
+    done.putBack = taking.putBack;
+    done.removed = taking.removed;
     return done;
 }
 

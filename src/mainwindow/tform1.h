@@ -109,6 +109,8 @@ public:
     QLabel* LabelEspace;
     QLabel* LabelKeldrun;
     QLabel* Image1;
+    // What the last command did, in a line below the panels, until the next command.
+    QLabel* LabelNotice;
     // The archives in list order: a hidden list, so a plain one. Row r of both archive grids
     // stands for item r - 1, and commands act on its file name, never on the text shown.
     struct ArchiveItem {
@@ -187,6 +189,11 @@ private:
     // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
     void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,
                   bool selected, QPainter& painter) const;
+    // The line below the panels says `text` (empty: nothing) until the next command.
+    void showNotice(const QString& text);
+    // Whether a command may start now (no run of copies holds the commands back); the last
+    // command's notice then ends.
+    bool beginCommand();
     // The undo item names the command that the record takes back.
     void showUndo();
     // Ends the record of a command that changed files.

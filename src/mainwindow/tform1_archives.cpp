@@ -172,7 +172,7 @@ void TForm1::markArchiveRow(int clicked) {
 }
 
 void TForm1::BtExporterClick() {
-    if (Program.CopyRunning) {
+    if (!beginCommand()) {
         return;
     }
     Program.ArchiveCount = static_cast<int>(ListBox1.size());

@@ -36,7 +36,7 @@ void TForm1::FormShow() {
 }
 
 void TForm1::BitBtn1Click() {
-    if (Program.CopyRunning) {
+    if (!beginCommand()) {
         return;
     }
     if (Program.GameExeName.empty()) {

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStatusBar>
 #include <QStyle>
 
 #include <algorithm>
@@ -147,9 +148,16 @@ void TForm1::buildLayout() {
     QWidget::setTabOrder(BitBtn1, StringGrid1);
     QWidget::setTabOrder(StringGrid1, BtCommencer);
 
+    // The notice line is one more row below the panels: the window grows by its height.
+    LabelNotice = new QLabel(statusBar());
+    LabelNotice->setObjectName(u"LabelNotice"_s);
+    LabelNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    statusBar()->addWidget(LabelNotice, 1);
+    statusBar()->setSizeGripEnabled(false);
+
     client->installEventFilter(this);
     client->setMinimumSize(kClientSize);
-    toolkit::SetOuterSize(*this, kOuterSize);
+    toolkit::SetOuterSize(*this, kOuterSize + QSize(0, statusBar()->sizeHint().height()));
     alignPanels();
 }
 
@@ -233,6 +241,19 @@ bool TForm1::eventFilter(QObject* watched, QEvent* event) {
         alignPanels();
     }
     return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showNotice(const QString& text) {
+    LabelNotice->setText(text);
+    LabelNotice->setToolTip(text); // whole, when longer than the window is wide
+}
+
+bool TForm1::beginCommand() {
+    if (Program.CopyRunning) {
+        return false;
+    }
+    showNotice({});
+    return true;
 }
 
 QPixmap TForm1::markPicture() const {

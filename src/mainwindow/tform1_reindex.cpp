@@ -23,7 +23,7 @@ namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
 void TForm1::BtIndexerClick() {
-    if (Program.CopyRunning) {
+    if (!beginCommand()) {
         return;
     }
     const auto way = toolkit::ShowMessage(

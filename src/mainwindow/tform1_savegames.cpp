@@ -140,7 +140,7 @@ void TForm1::markSaveRow(int row) {
 }
 
 void TForm1::BtCommencerClick() {
-    if (Program.CopyRunning) {
+    if (!beginCommand()) {
         return;
     }
     startCopies();
@@ -186,7 +186,7 @@ bool TForm1::marksGoToTrash() const {
 }
 
 void TForm1::SupprimerClick() {
-    if (Program.CopyRunning) {
+    if (!beginCommand()) {
         return;
     }
     QString question = u"Etes vous sur de vouloir supprimer\r\n  les fichiers sélectionnés ?"_s;

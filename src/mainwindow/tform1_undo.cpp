@@ -9,6 +9,7 @@
 #include "toolkit/qtext.h"
 
 #include <QAction>
+#include <QStringList>
 
 #include <algorithm>
 
@@ -17,22 +18,24 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// The command an undo takes back, with its article: "l'archivage".
+QString CommandName(core::UndoCommand command) {
+    switch (command) {
+    case core::UndoCommand::Archiving:
+        return u"l'archivage"_s;
+    case core::UndoCommand::Deletion:
+        return u"la suppression"_s;
+    case core::UndoCommand::Export:
+        return u"l'export"_s;
+    case core::UndoCommand::Reindexing:
+        return u"le réindexage"_s;
+    }
+    return {};
+}
+
 // The item keeps its access key, whichever command it names.
 QString UndoText(std::optional<core::UndoCommand> command) {
-    if (!command) {
-        return u"&Annuler"_s;
-    }
-    switch (*command) {
-    case core::UndoCommand::Archiving:
-        return u"&Annuler l'archivage"_s;
-    case core::UndoCommand::Deletion:
-        return u"&Annuler la suppression"_s;
-    case core::UndoCommand::Export:
-        return u"&Annuler l'export"_s;
-    case core::UndoCommand::Reindexing:
-        return u"&Annuler le réindexage"_s;
-    }
-    return u"&Annuler"_s;
+    return command ? u"&Annuler "_s + CommandName(*command) : u"&Annuler"_s;
 }
 
 // One line per file the undo did not put back: why, and where its old bytes are now.
@@ -62,6 +65,10 @@ QString LineOf(const core::UndoLeftAlone& file) {
         line += u"sa source a changé depuis, il est la seule copie de ces octets : il n'est pas "
                 u"supprimé."_s;
         break;
+    case Reason::Gone:
+        line += u"il n'est plus là sous ce nom depuis (renommé ou supprimé), il n'y a rien à "
+                u"retirer."_s;
+        break;
     case Reason::Failed:
         line += u"échec de la remise en place (%1), l'annulation reste proposée pour lui."_s.arg(
             CauseOf(file.error));
@@ -74,6 +81,34 @@ QString LineOf(const core::UndoLeftAlone& file) {
            (file.reason == Reason::Failed ? u" reste gardée"_s : u" est"_s) +
            (file.inTrash ? u" dans la corbeille : "_s : u" dans "_s) +
            toolkit::ToQ(file.oldBytesAt);
+}
+
+// "1 fichier remis", "2 fichiers remis".
+QString Counted(int count, const QString& one, const QString& many) {
+    return QString::number(count) + u' ' + (count == 1 ? one : many);
+}
+
+// The notice of an undo: which command, and how many files it put back or removed.
+QString UndoNotice(const core::UndoTakenBack& done) {
+    QString text = u"Annulation"_s;
+    if (done.command) {
+        const QString name = CommandName(*done.command);
+        text += name.startsWith(u"le "_s) ? u" du "_s + name.mid(3) : u" de "_s + name;
+    }
+    QStringList what;
+    if (done.putBack > 0) {
+        what << Counted(done.putBack, u"fichier remis comme avant"_s,
+                        u"fichiers remis comme avant"_s);
+    }
+    if (done.removed > 0) {
+        what << Counted(done.removed, u"fichier de la commande retiré"_s,
+                        u"fichiers de la commande retirés"_s);
+    }
+    if (!what.isEmpty()) {
+        return text + u" : "_s + what.join(u", "_s) + u'.';
+    }
+    return text + (done.leftAlone.empty() ? u" : il n'y avait rien à remettre."_s
+                                          : u" : rien n'a pu être remis comme avant."_s);
 }
 
 } // namespace
@@ -92,7 +127,7 @@ void TForm1::finishRecording(core::UndoRecording& recording) {
 
 void TForm1::Annuler1Click() {
     // Offered means a record was read: whatever stops the undo now is said by it.
-    if (Program.CopyRunning || !Annuler1->isEnabled()) {
+    if (!Annuler1->isEnabled() || !beginCommand()) {
         return;
     }
     core::UndoTakenBack done;
@@ -115,8 +150,17 @@ void TForm1::Annuler1Click() {
         Annuler1->setText(offered);
         Annuler1->setEnabled(true);
     }
+    const bool heldElsewhere =
+        std::any_of(done.notices.begin(), done.notices.end(), [](const core::UndoNotice& notice) {
+            return notice.kind == core::UndoNotice::Kind::FolderHeldElsewhere;
+        });
+    if (!heldElsewhere) { // that one is said by its own box
+        showNotice(UndoNotice(done));
+    }
     if (!leftAlone.empty()) {
-        QString text = u"L'annulation n'a pas tout remis comme avant :"_s;
+        QString text = done.putBack + done.removed > 0
+                           ? u"L'annulation n'a pas tout remis comme avant :"_s
+                           : u"L'annulation n'a rien pu remettre comme avant :"_s;
         bool failed = false;
         for (const auto& file : leftAlone) {
             text += u"\r\n"_s + LineOf(file);

@@ -26,6 +26,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -456,7 +457,9 @@ private Q_SLOTS:
         Program4 p(game);
         p.form1.show();
         QVERIFY(QTest::qWaitForWindowExposed(&p.form1));
-        QTRY_COMPARE(p.form1.frameGeometry().size(), QSize(592, 355));
+        // The notice line below the panels adds its own height.
+        QTRY_COMPARE(p.form1.frameGeometry().size(),
+                     QSize(592, 355 + p.form1.statusBar()->height()));
         const QSize client = p.form1.centralWidget()->size();
         QVERIFY(client.width() >= 584 && client.height() >= 309);
     }

@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
@@ -64,6 +65,7 @@ enum class OutsideChange {
     GameSavesIntoTheSlot,
     SameSizeRewriteWithItsTimeSetBack,
     ArchiveRenamed,
+    NewArchiveRenamed,
     KeptCopyRemoved,
     ExportedArchiveChanged,
     CaseTwinAppears,
@@ -73,6 +75,7 @@ enum class OutsideChange {
 
 const QString kRefusalStart = u"Impossible de garder une copie du fichier <"_s;
 const QString kNotAllBack = u"L'annulation n'a pas tout remis comme avant :\r\n"_s;
+const QString kNothingBack = u"L'annulation n'a rien pu remettre comme avant :\r\n"_s;
 const QString kNotFoundInTrash =
     u" : il n'a pas été retrouvé dans la corbeille tel qu'il y est allé, il ne peut pas être "
     u"remis."_s;
@@ -280,17 +283,27 @@ private Q_SLOTS:
     void eachCommandIsTakenBackByteForByte_data() {
         QTest::addColumn<Command>("command");
         QTest::addColumn<QString>("item");
-        QTest::newRow("archiving") << Command::Archiving << u"&Annuler l'archivage"_s;
-        QTest::newRow("deletion") << Command::Deletion << u"&Annuler la suppression"_s;
-        QTest::newRow("export") << Command::Export << u"&Annuler l'export"_s;
+        QTest::addColumn<QString>("notice");
+        QTest::newRow("archiving") << Command::Archiving << u"&Annuler l'archivage"_s
+                                   << u"Annulation de l'archivage : 1 fichier remis comme avant, 1 "
+                                      u"fichier de la commande retiré."_s;
+        QTest::newRow("deletion")
+            << Command::Deletion << u"&Annuler la suppression"_s
+            << u"Annulation de la suppression : 2 fichiers remis comme avant."_s;
+        QTest::newRow("export") << Command::Export << u"&Annuler l'export"_s
+                                << u"Annulation de l'export : 3 fichiers remis comme avant, 2 "
+                                   u"fichiers de la commande retirés."_s;
         QTest::newRow("reindexing in list order")
-            << Command::ReindexInListOrder << u"&Annuler le réindexage"_s;
+            << Command::ReindexInListOrder << u"&Annuler le réindexage"_s
+            << u"Annulation du réindexage : 4 fichiers remis comme avant."_s;
         QTest::newRow("reindexing by hand")
-            << Command::ReindexByHand << u"&Annuler le réindexage"_s;
+            << Command::ReindexByHand << u"&Annuler le réindexage"_s
+            << u"Annulation du réindexage : 4 fichiers remis comme avant."_s;
     }
     void eachCommandIsTakenBackByteForByte() {
         QFETCH(Command, command);
         QFETCH(QString, item);
+        QFETCH(QString, notice);
         fill();
         // Dates long past, so that any file written again shows it.
         const auto longAgo =
@@ -311,6 +324,7 @@ private Q_SLOTS:
         form().Annuler1->trigger();
         QCOMPARE(both(), before);
         QCOMPARE(messages_.size(), asked); // nothing was left as it was
+        QCOMPARE(form().LabelNotice->text(), notice);
         for (const auto& [path, bytes] : before) {
             if (bytes != "<folder>" && !core::IsProgramWorkFile(core::FileNamePart(path))) {
                 QVERIFY2(std::filesystem::last_write_time(game_->path() / path) == longAgo,
@@ -432,7 +446,7 @@ private Q_SLOTS:
         QCOMPARE(messages_.size(), 1);
         QCOMPARE(messages_[0].kind, toolkit::MessageKind::Information);
         QCOMPARE(messages_[0].text,
-                 kNotAllBack + u"SAVEGAME.3"_s + kNotFoundInTrash +
+                 kNothingBack + u"SAVEGAME.3"_s + kNotFoundInTrash +
                      u"\r\nsavegame.0 : un autre fichier porte son nom depuis, il reste tel "
                      u"quel. Son ancienne version est dans la corbeille : "_s +
                      QString::fromStdString((trash.files() / "savegame.0").string()));
@@ -475,7 +489,7 @@ private Q_SLOTS:
         messages_.clear();
         form().Annuler1->trigger();
         QCOMPARE(messages_.size(), 1);
-        QCOMPARE(messages_[0].text, kNotAllBack + u"savegame.0"_s + kNotFoundInTrash);
+        QCOMPARE(messages_[0].text, kNothingBack + u"savegame.0"_s + kNotFoundInTrash);
         Snapshot expected = before;
         expected.erase("savegame.0");
         QCOMPARE(both(), expected);
@@ -563,6 +577,7 @@ private Q_SLOTS:
         QTest::newRow("a same-size rewrite with its time set back")
             << OutsideChange::SameSizeRewriteWithItsTimeSetBack;
         QTest::newRow("a renamed archive") << OutsideChange::ArchiveRenamed;
+        QTest::newRow("the archive it made renamed") << OutsideChange::NewArchiveRenamed;
         QTest::newRow("a removed kept copy") << OutsideChange::KeptCopyRemoved;
         QTest::newRow("the exported archive changed") << OutsideChange::ExportedArchiveChanged;
         QTest::newRow("a case twin appears") << OutsideChange::CaseTwinAppears;
@@ -587,6 +602,13 @@ private Q_SLOTS:
             expected.erase("Archives/B.010");
             expected["Archives/C.004"] = Contents(archives() / "C.004");
             said = kNotAllBack + u"B.010 : il a changé depuis, il reste tel quel."_s;
+        } else if (change == OutsideChange::NewArchiveRenamed) {
+            ClickRow(form().StringGrid1, 1);
+            form().BtCommencer->click(); // savegame.0 into Ville.007
+            std::filesystem::rename(archives() / "Ville.007", archives() / "Ville.099");
+            expected["Archives/Ville.099"] = before.at("savegame.0");
+            said = kNothingBack + u"Ville.007 : il n'est plus là sous ce nom depuis (renommé ou "
+                                  u"supprimé), il n'y a rien à retirer."_s;
         } else if (change == OutsideChange::GameSavesAfterAnUnfinishedRecord) {
             {
                 // The record's file cannot be written, and the program ends there.
@@ -604,7 +626,7 @@ private Q_SLOTS:
             expected["savegame.0"] = newer;
             expected[aside] = before.at("savegame.0");
             expected["Archives/Anciennes versions"] = "<folder>";
-            said = kNotAllBack +
+            said = kNothingBack +
                    u"savegame.0 : la commande n'a pas pu finir son enregistrement, rien ne prouve "
                    u"que ce fichier est celui qu'elle a laissé : il reste tel quel. Son ancienne "
                    u"version est dans "_s +
@@ -653,8 +675,8 @@ private Q_SLOTS:
                 expected["SAVEGAME.0"] = newer;
             } else if (change == OutsideChange::KeptCopyRemoved) {
                 expected["savegame.0"] = SavegameBytes("A", 2, "partie A");
-                said = kNotAllBack + u"savegame.0 : la copie gardée de son ancienne version a "
-                                     u"disparu ou a changé depuis, il ne peut pas être remis."_s;
+                said = kNothingBack + u"savegame.0 : la copie gardée de son ancienne version a "
+                                      u"disparu ou a changé depuis, il ne peut pas être remis."_s;
             } else if (change == OutsideChange::ExportedArchiveChanged) {
                 // The exported bytes are found nowhere else now: they are kept aside.
                 expected["Archives/A.002"] = newer;
@@ -668,7 +690,7 @@ private Q_SLOTS:
                 expected["savegame.0"] = Contents(slot);
                 expected[aside] = before.at("savegame.0");
                 expected["Archives/Anciennes versions"] = "<folder>";
-                said = kNotAllBack +
+                said = kNothingBack +
                        u"savegame.0 : il a changé depuis, il reste tel quel. Son "
                        u"ancienne version est dans "_s +
                        QString::fromStdString(game_->text() + aside);
@@ -681,6 +703,9 @@ private Q_SLOTS:
         if (!said.isEmpty()) {
             QCOMPARE(messages_[0].text, said);
         }
+        // Whatever it could do is counted; nothing at all is said so.
+        QCOMPARE(form().LabelNotice->text().endsWith(u"rien n'a pu être remis comme avant."_s),
+                 said.startsWith(kNothingBack));
         QCOMPARE(both(), expected);
         QVERIFY(!form().Annuler1->isEnabled());
     }

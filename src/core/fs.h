@@ -166,6 +166,12 @@ public:
     // Moves a complete file over exactly the name `to`: a file there in another A-Z case stays
     // as it is. A read-only file there is not replaced.
     virtual int ReplaceExact(const std::string& from, const std::string& to) = 0;
+    // For a run of many changes among the names of one folder (`folder` ending in the
+    // separator): until released, a disk that tells A-Z case apart answers which spellings of
+    // a name stand there from one listing, kept up to date with this program's own changes and
+    // read again whenever the folder changes otherwise. One folder is held at a time.
+    virtual void HoldListing(const std::string& folder) { (void)folder; }
+    virtual void ReleaseListing() {}
     // Sets a file's modification time, in the unit of FileStamp::modified.
     virtual int SetModified(const std::string& path, std::int64_t modified) = 0;
     virtual int GetAttributes(const std::string& path, unsigned& attributes) = 0;
@@ -198,6 +204,18 @@ FileSystem& PlatformFileSystem();
 FileSystem& Fs();
 
 // Installs `fs` for the lifetime of this object (tests).
+// Holds the listing of a folder for as long as it lives.
+class HeldListing {
+public:
+    HeldListing(FileSystem& fs, const std::string& folder) : fs_(fs) { fs_.HoldListing(folder); }
+    ~HeldListing() { fs_.ReleaseListing(); }
+    HeldListing(const HeldListing&) = delete;
+    HeldListing& operator=(const HeldListing&) = delete;
+
+private:
+    FileSystem& fs_;
+};
+
 class ScopedFileSystem {
 public:
     explicit ScopedFileSystem(FileSystem& fs);

@@ -137,7 +137,7 @@ int MakeFolder(const std::string& path, mode_t mode) {
     if (!VariantsOfResolved(folder).empty()) {
         return EEXIST;
     }
-    return ErrorOf(::mkdir(folder.c_str(), mode));
+    return NoteNameChanged(ErrorOf(::mkdir(folder.c_str(), mode)), {}, folder);
 }
 
 class PosixFileSystem final : public FileSystem {
@@ -196,12 +196,12 @@ public:
         if (!VariantsOfResolved(resolved).empty()) {
             return EEXIST;
         }
-        return ErrorOf(::link(source->c_str(), resolved.c_str()));
+        return NoteNameChanged(ErrorOf(::link(source->c_str(), resolved.c_str())), {}, resolved);
     }
 
     int DeleteFolder(const std::string& path) override {
         const auto native = OnDisk(path);
-        return native ? ErrorOf(::rmdir(native->c_str())) : EINVAL;
+        return native ? NoteNameChanged(ErrorOf(::rmdir(native->c_str())), *native, {}) : EINVAL;
     }
 
     EntryKind KindOf(const std::string& path) override {
@@ -371,10 +371,10 @@ public:
         }
         const int fd = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0) {
-            return errno;
+            return NoteNameChanged(errno, {}, target);
         }
         file = fd;
-        return 0;
+        return NoteNameChanged(0, {}, target);
     }
 
     Transfer Read(FileHandle file, void* buffer, std::size_t count) override {
@@ -419,7 +419,7 @@ public:
             (st.st_mode & S_IWUSR) == 0) {
             return EACCES;
         }
-        return ErrorOf(::unlink(native->c_str()));
+        return NoteNameChanged(ErrorOf(::unlink(native->c_str())), *native, {});
     }
 
     int RenameNoReplace(const std::string& from, const std::string& to) override {
@@ -448,14 +448,15 @@ public:
         }
         if (::renameat2(AT_FDCWD, source->c_str(), AT_FDCWD, target->c_str(), RENAME_NOREPLACE) ==
             0) {
-            return 0;
+            return NoteNameChanged(0, *source, *target);
         }
         if (errno != EINVAL && errno != ENOSYS) {
             return errno;
         }
         // File systems without the flag: a new link never replaces anything either.
         if (::link(source->c_str(), target->c_str()) == 0) {
-            return ErrorOf(::unlink(source->c_str()));
+            NoteNameChanged(0, {}, *target);
+            return NoteNameChanged(ErrorOf(::unlink(source->c_str())), *source, {});
         }
         if (!LinksUnsupported(errno) && !(errno == EPERM && S_ISDIR(sourceStat.st_mode))) {
             return errno;
@@ -466,7 +467,8 @@ public:
         if (!VariantsOfResolved(*target).empty() || Exists(*target)) {
             return EEXIST;
         }
-        return ErrorOf(::rename(source->c_str(), target->c_str()));
+        return NoteNameChanged(ErrorOf(::rename(source->c_str(), target->c_str())), *source,
+                               *target);
     }
 
     int Replace(const std::string& from, const std::string& to) override {
@@ -486,8 +488,9 @@ public:
             }
         }
         if (::rename(source->c_str(), target->c_str()) != 0) {
-            return errno;
+            return NoteNameChanged(errno, {}, {});
         }
+        NoteNameChanged(0, *source, *target);
         RemoveOtherVariants(*target, variants);
         return 0;
     }
@@ -503,8 +506,19 @@ public:
         if (::lstat(target->c_str(), &st) == 0 && (st.st_mode & S_IWUSR) == 0) {
             return EACCES;
         }
-        return ErrorOf(::rename(source->c_str(), target->c_str()));
+        return NoteNameChanged(ErrorOf(::rename(source->c_str(), target->c_str())), *source,
+                               *target);
     }
+
+    void HoldListing(const std::string& folder) override {
+        std::string native = OnDisk(folder).value_or(std::string());
+        while (native.size() > 1 && native.back() == '/') {
+            native.pop_back();
+        }
+        HoldFolder(native.empty() ? native : native + '/');
+    }
+
+    void ReleaseListing() override { HoldFolder({}); }
 
     int SetModified(const std::string& path, std::int64_t modified) override {
         const auto native = OnDisk(path);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace core::posix {
 
@@ -35,19 +36,121 @@ std::pair<std::string, std::string> SplitLast(const std::string& native) {
 
 std::string ResolveCase(const std::string& native);
 
-std::vector<std::string> EntriesLike(const std::string& folder, const std::string& leaf) {
-    std::vector<std::string> variants;
+namespace {
+
+// Reads `folder` whole, handing each name (not "." or "..") to `each`; false when it cannot be
+// opened.
+template <typename Each> bool ReadFolder(const std::string& folder, Each each) {
     DIR* dir = ::opendir(folder.empty() ? "." : folder.c_str());
     if (dir == nullptr) {
-        return variants;
+        return false;
     }
     while (const dirent* entry = ::readdir(dir)) {
         const std::string_view name = entry->d_name;
-        if (name != "." && name != ".." && EqualsIgnoringAsciiCase(name, leaf)) {
-            variants.push_back(folder + entry->d_name);
+        if (name != "." && name != "..") {
+            each(name);
         }
     }
     ::closedir(dir);
+    return true;
+}
+
+std::string Folded(std::string_view name) {
+    std::string folded(name);
+    std::transform(folded.begin(), folded.end(), folded.begin(), FoldAsciiCase);
+    return folded;
+}
+
+// The listing of the held folder, by name folded to one A-Z case. It stands for the folder as
+// long as the folder's identity and times are what they were when it was read, or when this
+// program last changed it; anything else changing the folder changes its times.
+struct Held {
+    std::string folder;
+    bool listed = false;
+    struct stat seen {};
+    std::unordered_map<std::string, std::vector<std::string>> names;
+};
+std::optional<Held> held;
+
+bool SameState(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// The held listing, read again when the folder changed otherwise; nothing when it cannot be.
+const Held* Current() {
+    struct stat now {};
+    if (::stat(held->folder.c_str(), &now) != 0) {
+        return nullptr;
+    }
+    if (held->listed && SameState(now, held->seen)) {
+        return &*held;
+    }
+    // Its state is taken first: a change made while it is read is read again next time.
+    held->seen = now;
+    held->names.clear();
+    held->listed = ReadFolder(
+        held->folder, [](std::string_view name) { held->names[Folded(name)].emplace_back(name); });
+    return held->listed ? &*held : nullptr;
+}
+
+} // namespace
+
+void HoldFolder(const std::string& native) {
+    if (native.empty()) {
+        held.reset();
+    } else {
+        held.emplace();
+        held->folder = native;
+    }
+}
+
+int NoteNameChanged(int error, const std::string& gone, const std::string& added) {
+    if (!held || !held->listed) {
+        return error;
+    }
+    if (error != 0) {
+        held->listed = false; // what a failed change left is read again
+        return error;
+    }
+    bool ours = false;
+    if (const auto [folder, leaf] = SplitLast(gone); !gone.empty() && folder == held->folder) {
+        auto& names = held->names[Folded(leaf)];
+        names.erase(std::remove(names.begin(), names.end(), leaf), names.end());
+        ours = true;
+    }
+    if (const auto [folder, leaf] = SplitLast(added); !added.empty() && folder == held->folder) {
+        auto& names = held->names[Folded(leaf)];
+        if (std::find(names.begin(), names.end(), leaf) == names.end()) {
+            names.push_back(leaf);
+        }
+        ours = true;
+    }
+    if (ours && ::stat(held->folder.c_str(), &held->seen) != 0) {
+        held->listed = false;
+    }
+    return 0;
+}
+
+std::vector<std::string> EntriesLike(const std::string& folder, const std::string& leaf) {
+    std::vector<std::string> variants;
+    if (held && folder == held->folder) {
+        if (const Held* listing = Current()) {
+            if (const auto found = listing->names.find(Folded(leaf));
+                found != listing->names.end()) {
+                for (const auto& name : found->second) {
+                    variants.push_back(folder + name);
+                }
+            }
+            return variants;
+        }
+    }
+    ReadFolder(folder, [&](std::string_view name) {
+        if (EqualsIgnoringAsciiCase(name, leaf)) {
+            variants.push_back(folder + std::string(name));
+        }
+    });
     return variants;
 }
 
@@ -112,7 +215,7 @@ void RemoveOtherVariants(const std::string& target, const std::vector<std::strin
             (st.st_dev == placed.st_dev && st.st_ino == placed.st_ino)) {
             continue;
         }
-        ::unlink(variant.c_str());
+        NoteNameChanged(::unlink(variant.c_str()) == 0 ? 0 : errno, variant, {});
     }
 }
 

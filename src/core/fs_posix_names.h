@@ -18,6 +18,14 @@ bool Exists(const std::string& native);
 std::pair<std::string, std::string> SplitLast(const std::string& native);
 // Every entry of `folder` whose name equals `leaf` without regard to A-Z case.
 std::vector<std::string> EntriesLike(const std::string& folder, const std::string& leaf);
+// While a folder is held (FileSystem::HoldListing), EntriesLike answers for it from one
+// listing instead of reading it whole each time. `native` is the folder as on disk, ending in
+// the separator; empty releases it.
+void HoldFolder(const std::string& native);
+// This program changed a name in a folder, perhaps the held one: `gone` no longer stands,
+// `added` does (either may be empty), unless `error` (returned) says the change failed, when
+// the held listing is read again.
+int NoteNameChanged(int error, const std::string& gone, const std::string& added);
 // The path with its folder part in the case it has on disk and its last component as given.
 std::string ResolveFolder(const std::string& native);
 // Every entry of the folder of `resolved` (a path whose folder part is as on disk) whose name

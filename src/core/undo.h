@@ -84,10 +84,15 @@ public:
     // could not be made (the file is left alone).
     enum class Deletion { Done, Failed, Stopped };
     Deletion Delete(UndoPlace place, const std::string& name);
-    // Before an archive's save number bytes are rewritten and it is renamed `newName`. An
-    // archive that cannot be read is noticed and left alone, and later calls go on: only a
-    // record that cannot be written stops the command.
-    bool BeforeRenumber(const std::string& name, const std::string& newName);
+    // Before archives' save number bytes are rewritten and each is renamed `newName`: all
+    // recorded at once. An archive that cannot be read is noticed and left alone, and the
+    // others go on: only a record that cannot be written stops the command. Whether each one
+    // was recorded, in order.
+    struct Renaming {
+        std::string name;
+        std::string newName;
+    };
+    std::vector<bool> BeforeRenumbers(const std::vector<Renaming>& renamings);
 
     // After the command: notes what every file it touched now holds, and the record takes the
     // place of the previous one, whose copies are then removed.
@@ -103,6 +108,7 @@ public:
 private:
     bool Begin(const std::string& name);
     bool Append(UndoEntry entry, const std::string& name);
+    std::optional<UndoEntry> RenumberEntry(const std::string& name, const std::string& newName);
     bool Refuse(const std::string& name);
     bool KeepOld(const std::string& path, std::string& copy, Content& content);
     bool BeforeDelete(UndoPlace place, const std::string& name);
@@ -161,7 +167,8 @@ struct UndoTakenBack {
 };
 
 // Takes the recorded command back. Entries that could not be done stay in the record, which is
-// then still offered; otherwise the record is removed.
-UndoTakenBack TakeBack();
+// then still offered; otherwise the record is removed. `progress` hears how many of the
+// record's entries are taken so far (0 first) and of how many.
+UndoTakenBack TakeBack(const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 } // namespace core

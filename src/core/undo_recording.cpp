@@ -251,11 +251,8 @@ UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string
     return SyncFolderOf(path) == 0 ? Deletion::Done : Deletion::Failed;
 }
 
-bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& newName) {
-    if (refused_) {
-        return false;
-    }
-    const CopyRun run;
+std::optional<UndoEntry> UndoRecording::RenumberEntry(const std::string& name,
+                                                      const std::string& newName) {
     // Renumbering writes into the archive itself: a second name would see the write, so its
     // two bytes, its content and its date are kept. Bytes that cannot be read now cannot be
     // put back later: the archive is left as it is.
@@ -267,20 +264,47 @@ bool UndoRecording::BeforeRenumber(const std::string& name, const std::string& n
         UndoNotice notice{UndoNotice::Kind::OpenFailed, path};
         notice.error = openError;
         notices_.push_back(std::move(notice));
-        return false;
+        return std::nullopt;
     }
     UndoKept old{name, {}, {}, ModifiedOf(path)};
     if (!bytes || ContentOf(path, old.content) != 0) {
         notices_.push_back({UndoNotice::Kind::Unreadable, name});
-        return false;
-    }
-    if (!Begin(name)) {
-        return false;
+        return std::nullopt;
     }
     UndoEntry entry = NewEntry(UndoEntry::Kind::Renumber, UndoPlace::ArchiveFolder, newName);
     entry.olds.push_back(std::move(old));
     entry.bytes = *bytes;
-    return Append(std::move(entry), name);
+    return entry;
+}
+
+std::vector<bool> UndoRecording::BeforeRenumbers(const std::vector<Renaming>& renamings) {
+    std::vector<bool> recorded(renamings.size(), false);
+    if (refused_ || renamings.empty()) {
+        return recorded;
+    }
+    const CopyRun run;
+    std::vector<UndoEntry> entries;
+    std::string lines;
+    for (std::size_t i = 0; i < renamings.size(); ++i) {
+        if (auto entry = RenumberEntry(renamings[i].name, renamings[i].newName)) {
+            lines += EntryLine(*entry);
+            entries.push_back(std::move(*entry));
+            recorded[i] = true;
+        }
+    }
+    if (entries.empty()) {
+        return recorded;
+    }
+    // Every entry on the disk with one write and one sync, before the first archive changes.
+    const std::string& first = entries.front().olds.front().name;
+    if (!Begin(first) || WriteThrough(journal_, lines) != 0) {
+        Refuse(first);
+        return std::vector<bool>(renamings.size(), false);
+    }
+    for (auto& entry : entries) {
+        entries_.push_back(std::move(entry));
+    }
+    return recorded;
 }
 
 void UndoRecording::Finish() {

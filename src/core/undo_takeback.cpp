@@ -107,6 +107,7 @@ public:
     std::vector<UndoLeftAlone> leftAlone;
     int putBack = 0;
     int removed = 0;
+    bool renamedArchives = false; // archives renamed back, their folder not yet synced
     // What could not be done, to be tried again, in the record's order.
     std::vector<UndoEntry> remaining;
 
@@ -356,8 +357,9 @@ private:
         ++putBack;
     }
 
-    // The archive comes back under its old name with its old save number bytes and date, made
-    // beside and moved into place whole, so that name and header never part.
+    // The archive comes back under its old name with its old save number bytes and date. The
+    // bytes go back in place, on the disk before the name changes back; an archive with other
+    // names is made again beside instead, so that they keep what they show.
     void Renumbered(const UndoEntry& entry) {
         const UndoKept& old = entry.olds.front();
         const std::string now = Program.ArchiveFolder + entry.name;
@@ -375,7 +377,10 @@ private:
             ++putBack;
             return;
         }
-        if (!entry.proven || atNow.content != entry.left || !atNow.content) {
+        // Its old bytes are back already under the new name (an undo stopped between the two):
+        // only the name is left to put back.
+        const bool bytesBack = atNow.content && atNow.content == old.content;
+        if (!bytesBack && (!entry.proven || atNow.content != entry.left || !atNow.content)) {
             leftAlone.push_back(
                 {old.name, entry.proven ? Reason::Changed : Reason::Unproven, {}, false, 0});
             return;
@@ -390,6 +395,31 @@ private:
             leftAlone.push_back({old.name, Reason::NameTaken, {}, false, 0});
             return;
         }
+        FileStamp stamp;
+        const bool alone = Fs().Stamp(now, stamp) == 0 && stamp.links == 1;
+        if (!alone && !bytesBack) {
+            MadeAgainBeside(entry, now, before);
+            return;
+        }
+        int error = bytesBack ? 0 : WriteSaveNumber(now, entry.bytes);
+        if (error == 0 && old.name != entry.name) {
+            error = Fs().RenameNoReplace(now, before);
+        }
+        if (error == 0) {
+            error = Fs().SetModified(before, old.modified);
+        }
+        if (error != 0) {
+            Fail(entry, old.name, error);
+            return;
+        }
+        // The names are put on the disk once, after the last archive.
+        renamedArchives = true;
+        ++putBack;
+    }
+
+    void MadeAgainBeside(const UndoEntry& entry, const std::string& now,
+                         const std::string& before) {
+        const UndoKept& old = entry.olds.front();
         const std::string made = Inside(record_, std::string(kRenumberedPrefix) + "1");
         if (Fs().KindOf(made) == EntryKind::File) {
             Fs().Delete(made);
@@ -459,7 +489,7 @@ private:
 
 } // namespace
 
-UndoTakenBack TakeBack() {
+UndoTakenBack TakeBack(const std::function<void(std::size_t, std::size_t)>& progress) {
     UndoTakenBack done;
     if (!GameFolderIsOurs()) {
         done.notices.push_back({UndoNotice::Kind::FolderHeldElsewhere});
@@ -478,10 +508,28 @@ UndoTakenBack TakeBack() {
         return done;
     }
     done.command = record.command;
+    // One listing of the archive folder answers for the names a renumbering's undo looks at.
+    const HeldListing held(Fs(), Program.ArchiveFolder);
     TakingBack taking(folder);
     // Last change first: a name freed by a later change is free again for an earlier one.
-    for (std::size_t i = record.entries.size(); i-- > 0;) {
+    const std::size_t total = record.entries.size();
+    if (progress) {
+        progress(0, total);
+    }
+    for (std::size_t i = total; i-- > 0;) {
         taking.Entry(record.entries[i]);
+        if (progress) {
+            progress(total - i, total);
+        }
+    }
+    // The archives' old names are on the disk before the record goes: until then a new start
+    // finds the record, and each archive either back or still to put back.
+    if (taking.renamedArchives) {
+        if (const int error = SyncFolder(Program.ArchiveFolder); error != 0) {
+            done.leftAlone = std::move(taking.leftAlone);
+            done.leftAlone.push_back({recordFile, Reason::Failed, {}, false, error});
+            return done;
+        }
     }
     if (taking.remaining.empty()) {
         DropRecordFolder(folder, done.notices);

@@ -34,6 +34,7 @@ class ActivationNotifier;
 namespace core {
 class FolderLock;
 class UndoRecording;
+struct RenumberingStep;
 } // namespace core
 
 namespace keldrun {
@@ -45,6 +46,7 @@ class TForm2;
 class TForm3;
 class TForm4;
 class TForm5;
+class ProgressWindow;
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -145,6 +147,8 @@ public:
 
     // The window of the archive folder's check, made when first wanted.
     TForm5* checkWindow() const { return form5_; }
+    // The window that shows how far a long renumbering or undo is, made when first wanted.
+    ProgressWindow* progressWindow() const { return progress_; }
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -184,7 +188,8 @@ private:
     // Renumbers the rows in order, but none when one of them could not be: said in one box.
     // An archive that fails on the way is said and left as it was; the run goes on.
     void renumberRows(core::UndoRecording& recording, const std::vector<RowNumber>& rows);
-    void renumberRow(core::UndoRecording& recording, const RowNumber& row);
+    // One archive row once renumbered: what went wrong is said, and the row shows its new name.
+    void showRenumbered(const RowNumber& row, const core::RenumberingStep& step);
     void refreshAfterReindexing();
     // The selection mark of a grid's column-0 cell, drawn over what the grid painted.
     void drawMark(const toolkit::StringGrid& grid, int column, int row, const QRect& rect,
@@ -256,6 +261,11 @@ private:
     TForm3* about_ = nullptr;
     TForm4* reindex_ = nullptr;
     TForm5* form5_ = nullptr;
+    ProgressWindow* progress_ = nullptr;
+    // Shows how far a run of `total` steps named `step` is, once it is long enough to be seen
+    // (tform1_undo.cpp); `done` 0 starts it.
+    void showProgress(const QString& step, std::size_t done, std::size_t total);
+    void endProgress();
     toolkit::ActivationNotifier* activation_;
     // Held from start-up to the end: one program per game folder.
     std::unique_ptr<core::FolderLock> lock_;

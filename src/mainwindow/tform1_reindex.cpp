@@ -7,10 +7,12 @@
 #include "core/header.h"
 #include "core/names.h"
 #include "core/numbers.h"
+#include "core/renumbering.h"
 #include "core/undo.h"
 #include "core_messages.h"
 #include "error_causes.h"
 #include "toolkit/error_report.h"
+#include "toolkit/event_loop.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
 #include "windows/tform4.h"
@@ -94,26 +96,20 @@ std::vector<std::string> TForm1::archiveFiles() const {
     return files;
 }
 
-void TForm1::renumberRow(core::UndoRecording& recording, const RowNumber& row) {
+void TForm1::showRenumbered(const RowNumber& row, const core::RenumberingStep& step) {
     const std::string& fileName = row.fileName;
-    const bool recorded = recording.BeforeRenumber(
-        fileName, core::WithExtension(fileName, core::SaveNumberText(row.saveNumber)));
-    ShowUndoNotices(recording.TakeNotices());
-    if (!recorded) {
-        return;
-    }
-    const std::string path = Program.ArchiveFolder + fileName;
-    const core::Renumbered renumbered = core::RenumberArchive(path, row.saveNumber);
-    ShowRenumberingProblem(path, renumbered);
-    const std::string& text = renumbered.number;
+    ShowRenumberingProblem(Program.ArchiveFolder + fileName, step.renumbered);
+    const std::string& text = step.renumbered.number;
     if (text.empty()) {
         return;
     }
-    StringGrid2->setCell(1, row.row, text + fileName);
-    // The row's item takes the new name, so that a mark on it follows the archive.
+    // The row shows the archive as the list will, and its item takes the new name, so that a
+    // mark on it follows the archive.
     const auto item = static_cast<std::size_t>(row.row - 1);
     if (item < ListBox1.size() && ListBox1[item].fileName == fileName) {
         ListBox1[item].fileName = core::WithExtension(fileName, text);
+        ListBox1[item].entry = core::ArchiveEntryFromFileName(ListBox1[item].fileName);
+        StringGrid2->setCell(1, row.row, ListBox1[item].entry);
     }
 }
 
@@ -123,9 +119,27 @@ void TForm1::renumberRows(core::UndoRecording& recording, const std::vector<RowN
     for (const auto& row : rows) {
         run.push_back({row.fileName, row.saveNumber});
     }
-    // What can be seen before the first change stops the whole run: never half of it.
-    if (const auto obstacles = core::CheckRenumbering(Program.ArchiveFolder, run);
-        !obstacles.empty()) {
+    // The question just answered is gone from the screen before the first archive changes.
+    toolkit::Yield();
+    const QString title = u"Réindexage des archives…"_s;
+    const auto [obstacles, notices, syncError] = core::RenumberArchives(
+        Program.ArchiveFolder, run, recording, [&](const core::RenumberingStep& step) {
+            if (step.position == 1) {
+                showProgress(title, 0, step.total);
+            }
+            showRenumbered(rows[step.index], step);
+            showProgress(title, step.position, step.total);
+        });
+    endProgress();
+    ShowUndoNotices(notices);
+    if (syncError != 0) {
+        toolkit::ShowMessage(
+            toolkit::MessageKind::Error,
+            u"Les nouveaux noms des archives n'ont peut-être pas été écrits sur le disque (%1) : "
+            u"%2"_s.arg(CauseOf(syncError), toolkit::ToQ(Program.ArchiveFolder)),
+            static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+    }
+    if (!obstacles.empty()) {
         QString text = u"Aucune archive n'a été réindexée : ces archives ne peuvent pas prendre "
                        u"leur nouveau numéro."_s;
         for (const auto& obstacle : obstacles) {
@@ -133,10 +147,6 @@ void TForm1::renumberRows(core::UndoRecording& recording, const std::vector<RowN
         }
         toolkit::ShowMessage(toolkit::MessageKind::Error, text,
                              static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
-        return;
-    }
-    for (const auto& row : rows) {
-        renumberRow(recording, row);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "error_causes.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "windows/progress_window.h"
 
 #include <QAction>
 #include <QStringList>
@@ -113,6 +114,29 @@ QString UndoNotice(const core::UndoTakenBack& done) {
 
 } // namespace
 
+// Runs of fewer steps are over before a window could be read.
+constexpr std::size_t kProgressShownFrom = 50;
+
+void TForm1::showProgress(const QString& step, std::size_t done, std::size_t total) {
+    if (total < kProgressShownFrom) {
+        return;
+    }
+    if (progress_ == nullptr) {
+        progress_ = new ProgressWindow(this);
+    }
+    if (done == 0) {
+        progress_->Start(step, total);
+    } else {
+        progress_->Advance(done);
+    }
+}
+
+void TForm1::endProgress() {
+    if (progress_ != nullptr) {
+        progress_->Finish();
+    }
+}
+
 void TForm1::showUndo() {
     const auto command = core::RecordedCommand();
     Annuler1->setText(UndoText(command));
@@ -135,7 +159,10 @@ void TForm1::Annuler1Click() {
         // Deleting what the command made may free a large file: the window turns meanwhile,
         // the other commands held back.
         const core::CopyRun run;
-        done = core::TakeBack();
+        const QString step = UndoText(core::RecordedCommand()).remove(u'&') + u"…"_s;
+        done = core::TakeBack(
+            [&](std::size_t taken, std::size_t total) { showProgress(step, taken, total); });
+        endProgress();
     }
     ShowUndoNotices(done.notices);
     const std::vector<core::UndoLeftAlone>& leftAlone = done.leftAlone;

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tform5.h"
 
+#include "progress_window.h"
+
 #include "core/errors.h"
 #include "core/header.h"
 #include "core/names.h"
@@ -100,10 +102,6 @@ QString ReportText(const std::string& folder, const core::ArchiveCheck& check) {
 QString RoundText(core::ArchiveCheckRound round) {
     return round == core::ArchiveCheckRound::Headers ? u"Lecture des en-têtes…"_s
                                                      : u"Comparaison des archives semblables…"_s;
-}
-
-int Clamped(std::size_t count) {
-    return static_cast<int>(std::min<std::size_t>(count, INT_MAX));
 }
 
 } // namespace

@@ -53,6 +53,8 @@ public:
     int ReplaceExact(const std::string& a, const std::string& b) override {
         return inner_.ReplaceExact(a, b);
     }
+    void HoldListing(const std::string& f) override { inner_.HoldListing(f); }
+    void ReleaseListing() override { inner_.ReleaseListing(); }
     int SetModified(const std::string& p, std::int64_t m) override {
         return inner_.SetModified(p, m);
     }

@@ -1,0 +1,228 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Renumbering 10,000 archives with its undo recorded, and the undo, against the floor: a plain
+// loop that gives each archive that changes its new name and its two save-number bytes, one
+// fsync per file and one of the folder. Once where every archive changes, once where 8 do.
+#include "core/header.h"
+#include "core/names.h"
+#include "core/program_state.h"
+#include "core/renumbering.h"
+#include "core/undo.h"
+#include "ratio_report.h"
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int kArchives = 10'000;
+constexpr int kFewChange = 8;
+
+std::string game;
+std::string archives;
+
+// An archive of the scene "Scene <i>" with its save number, and some game data.
+std::string Archive(int i, std::uint16_t number) {
+    std::string bytes(core::kHeaderSize, '\0');
+    const std::string scene = "Scene " + std::to_string(i);
+    bytes.replace(0, scene.size(), scene);
+    bytes[core::kSaveNumberOffset] = static_cast<char>(number & 0xFF);
+    bytes[core::kSaveNumberOffset + 1] = static_cast<char>(number >> 8);
+    bytes.append(2000 + static_cast<std::size_t>(i) * 7919 % 6000, static_cast<char>(i));
+    return bytes;
+}
+
+std::string Name(int i, std::uint16_t number) {
+    return "Scene " + std::to_string(i) + "." + core::SaveNumberText(number);
+}
+
+// Archive i holds number i + 1, but for `few` of them spread over the list, which hold
+// 20,000 + i: numbered in list order, every archive keeps its number but those.
+std::uint16_t NumberOf(int i, bool few) {
+    const bool moved = few && i % (kArchives / kFewChange) == 0;
+    return static_cast<std::uint16_t>(moved ? 20'000 + i : 1 + i);
+}
+
+void Lay(bool few) {
+    std::filesystem::remove_all(archives);
+    std::filesystem::create_directories(archives);
+    for (int i = 0; i < kArchives; ++i) {
+        const auto number = NumberOf(i, few);
+        std::ofstream(archives + Name(i, number), std::ios::binary) << Archive(i, number);
+    }
+    ::sync();
+}
+
+// The run the window asks for: every archive in list order, numbered from 1; where all change,
+// each gets the number of the next one.
+std::vector<core::ArchiveRenumbering> Run(bool few) {
+    std::vector<core::ArchiveRenumbering> run;
+    for (int i = 0; i < kArchives; ++i) {
+        run.push_back({Name(i, NumberOf(i, few)), static_cast<std::uint16_t>(few ? 1 + i : 2 + i)});
+    }
+    return run;
+}
+
+void Fail(benchmark::State& state, const char* why) {
+    state.SkipWithError(why);
+}
+
+// The floor, in either direction: rename, two bytes, fsync, for each archive that changes.
+bool Floor(bool few, bool back, bool listFolder) {
+    if (listFolder) {
+        DIR* dir = ::opendir(archives.c_str());
+        int names = 0;
+        while (dir != nullptr && ::readdir(dir) != nullptr) {
+            ++names;
+        }
+        if (dir != nullptr) {
+            ::closedir(dir);
+        }
+        benchmark::DoNotOptimize(names);
+    }
+    const auto run = Run(few);
+    for (const auto& archive : run) {
+        const std::string before = archives + archive.fileName;
+        const std::string after =
+            archives +
+            core::WithExtension(archive.fileName, core::SaveNumberText(archive.saveNumber));
+        if (before == after) {
+            continue;
+        }
+        const std::string& from = back ? after : before;
+        const std::string& to = back ? before : after;
+        const std::uint16_t number =
+            back ? static_cast<std::uint16_t>(std::stoi(from.substr(from.size() - 3)))
+                 : archive.saveNumber;
+        if (::rename(from.c_str(), to.c_str()) != 0) {
+            return false;
+        }
+        const int fd = ::open(to.c_str(), O_RDWR | O_CLOEXEC);
+        const unsigned char bytes[2] = {static_cast<unsigned char>(number & 0xFF),
+                                        static_cast<unsigned char>(number >> 8)};
+        const bool written =
+            fd >= 0 && ::pwrite(fd, bytes, 2, core::kSaveNumberOffset) == 2 && ::fsync(fd) == 0;
+        if (fd >= 0) {
+            ::close(fd);
+        }
+        if (!written) {
+            return false;
+        }
+    }
+    const int dir = ::open(archives.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && ::fsync(dir) == 0;
+    if (dir >= 0) {
+        ::close(dir);
+    }
+    return synced;
+}
+
+bool Renumber(bool few) {
+    core::UndoRecording recording(core::UndoCommand::Reindexing);
+    bool fine = true;
+    const auto outcome = core::RenumberArchives(
+        archives, Run(few), recording, [&fine](const core::RenumberingStep& step) {
+            fine = fine && step.renumbered.problem == core::Renumbered::Problem::None;
+        });
+    recording.Finish();
+    return fine && outcome.obstacles.empty() && outcome.notices.empty() &&
+           recording.TakeNotices().empty();
+}
+
+bool Undo() {
+    const auto done = core::TakeBack();
+    return done.leftAlone.empty();
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Each iteration times one way and puts the folder back the other way, untimed.
+template <typename Timed, typename Untimed>
+void Alternate(benchmark::State& state, bool few, Timed timed, Untimed untimed) {
+    Lay(few);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const bool fine = timed();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!fine || !untimed()) {
+            Fail(state, "the archives were not renumbered, or not put back");
+            break;
+        }
+    }
+}
+
+void FloorAll(benchmark::State& state) {
+    Alternate(
+        state, false, [] { return Floor(false, false, false); },
+        [] { return Floor(false, true, false); });
+}
+void RenumberAll(benchmark::State& state) {
+    Alternate(
+        state, false, [] { return Renumber(false); }, [] { return Undo(); });
+}
+// Each iteration renumbers, untimed, then times the undo that puts the folder back.
+void TimeUndo(benchmark::State& state, bool few) {
+    Lay(few);
+    for (auto _ : state) {
+        if (!Renumber(few)) {
+            Fail(state, "the archives were not renumbered");
+            break;
+        }
+        const auto start = Clock::now();
+        const bool fine = Undo();
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!fine) {
+            Fail(state, "the archives were not put back");
+            break;
+        }
+    }
+}
+void UndoAll(benchmark::State& state) {
+    TimeUndo(state, false);
+}
+void FloorFew(benchmark::State& state) {
+    Alternate(
+        state, true, [] { return Floor(true, false, true); },
+        [] { return Floor(true, true, false); });
+}
+void RenumberFew(benchmark::State& state) {
+    Alternate(
+        state, true, [] { return Renumber(true); }, [] { return Undo(); });
+}
+void UndoFew(benchmark::State& state) {
+    TimeUndo(state, true);
+}
+
+// Every case lays its own folder; a few repetitions, each of one renumbering of 10,000.
+#define RENUMBER_BENCH(name)                                                                       \
+    BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3)
+RENUMBER_BENCH(FloorAll);
+RENUMBER_BENCH(RenumberAll);
+RENUMBER_BENCH(UndoAll);
+RENUMBER_BENCH(FloorFew);
+RENUMBER_BENCH(RenumberFew);
+RENUMBER_BENCH(UndoFew);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string pattern = (std::filesystem::current_path() / "keldrun-bench-XXXXXX").string();
+    game = std::string(::mkdtemp(pattern.data())) + "/";
+    archives = game + "Archives/";
+    core::Program.ProgramFolder = game;
+    core::Program.ArchiveFolder = archives;
+    const int result = bench::RunAndPrintRatios(argc, argv,
+                                                {{"RenumberAll", "FloorAll", 1.5},
+                                                 {"UndoAll", "FloorAll", 1.5},
+                                                 {"RenumberFew", "FloorFew", 1.5},
+                                                 {"UndoFew", "FloorFew", 1.5}});
+    std::filesystem::remove_all(game);
+    return result;
+}

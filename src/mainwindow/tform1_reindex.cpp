@@ -44,7 +44,7 @@ void TForm1::BtIndexerClick() {
     }
     // A number out of range, or an index too large to be a number, stops the renumbering
     // before any archive is touched; the folders are shown as they now are all the same.
-    core::UndoRecording recording(core::UndoCommand::Reindexing);
+    core::UndoRecording recording(Program, core::UndoCommand::Reindexing);
     try {
         if (way == toolkit::MessageResult::Yes) {
             renumberByHand(recording);
@@ -62,9 +62,8 @@ namespace {
 
 // Only a file named and made like an archive is renumbered: any other file of the folder (a
 // readme, notes) keeps its name and every byte.
-bool IsRenumberable(const std::string& fileName) {
-    return core::IsArchiveFileName(fileName) &&
-           !core::LacksSaveHeader(Program.ArchiveFolder + fileName);
+bool IsRenumberable(const std::string& archiveFolder, const std::string& fileName) {
+    return core::IsArchiveFileName(fileName) && !core::LacksSaveHeader(archiveFolder + fileName);
 }
 
 // An archive that cannot be renumbered, and why.
@@ -103,7 +102,7 @@ void TForm1::renumberRow(core::UndoRecording& recording, const RowNumber& row) {
         return;
     }
     const std::string path = Program.ArchiveFolder + fileName;
-    const core::Renumbered renumbered = core::RenumberArchive(path, row.saveNumber);
+    const core::Renumbered renumbered = core::RenumberArchive(path, row.saveNumber, Program);
     ShowRenumberingProblem(path, renumbered);
     const std::string& text = renumbered.number;
     if (text.empty()) {
@@ -144,7 +143,7 @@ void TForm1::renumberByHand(core::UndoRecording& recording) {
     const auto files = archiveFiles();
     std::vector<bool> archives;
     for (const auto& fileName : files) {
-        archives.push_back(IsRenumberable(fileName));
+        archives.push_back(IsRenumberable(Program.ArchiveFolder, fileName));
     }
     reindex_->ArchiveRows = archives;
     reindex_->RowFiles = files;
@@ -178,7 +177,7 @@ void TForm1::renumberInListOrder(core::UndoRecording& recording) {
     std::int64_t number = 0; // no number is spent on a file that is no archive
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
         const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
-        if (IsRenumberable(fileName)) {
+        if (IsRenumberable(Program.ArchiveFolder, fileName)) {
             rows.push_back({row, fileName, core::ToSaveNumber(++number)});
         }
     }

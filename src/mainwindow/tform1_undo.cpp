@@ -79,7 +79,7 @@ QString LineOf(const core::UndoLeftAlone& file) {
 } // namespace
 
 void TForm1::showUndo() {
-    const auto command = core::RecordedCommand();
+    const auto command = core::RecordedCommand(Program);
     Annuler1->setText(UndoText(command));
     Annuler1->setEnabled(command.has_value());
 }
@@ -99,8 +99,8 @@ void TForm1::Annuler1Click() {
     {
         // Deleting what the command made may free a large file: the window turns meanwhile,
         // the other commands held back.
-        const core::CopyRun run;
-        done = core::TakeBack();
+        const core::CopyRun run(Program);
+        done = core::TakeBack(Program);
     }
     ShowUndoNotices(done.notices);
     const std::vector<core::UndoLeftAlone>& leftAlone = done.leftAlone;

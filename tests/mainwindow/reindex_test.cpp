@@ -400,8 +400,8 @@ private Q_SLOTS:
         openWithSavegames();
         const auto before = archived();
         core::FaultyFileSystem fs;
-        fs.Inject(
-            core::Fault::Error(core::FsOperation::Open, Program.ArchiveFolder + "C.017", EACCES));
+        fs.Inject(core::Fault::Error(core::FsOperation::Open,
+                                     form().Program.ArchiveFolder + "C.017", EACCES));
         const core::ScopedFileSystem installed(fs);
         answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
         if (byHand) {
@@ -445,7 +445,7 @@ private Q_SLOTS:
         const auto before = archived();
         {
             core::FaultyFileSystem fs;
-            fs.Inject(core::Fault::Error(operation, Program.ArchiveFolder + "C.017", EIO));
+            fs.Inject(core::Fault::Error(operation, form().Program.ArchiveFolder + "C.017", EIO));
             const core::ScopedFileSystem installed(fs);
             answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
             if (byHand) {

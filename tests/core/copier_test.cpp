@@ -144,6 +144,24 @@ TEST_F(CopierTest, AMissingSourceIsFlaggedAndTouchesNoTarget) {
     EXPECT_EQ(yields, 0);
 }
 
+// The program's own copies keep out of the user's flag: one set before fails none of them, and
+// a source that cannot be opened is an error of its own.
+TEST_F(CopierTest, AWholeFileCopyNeitherReadsNorSetsTheFlag) {
+    dir.write("savegame.4", "nouveau");
+    for (const bool flagged : {false, true}) {
+        copying.CopyErrorFlag = flagged;
+        EXPECT_EQ(CopyWholeFile(dir.text() + "savegame.4", dir.text() + "Ville.007",
+                                CopyPlacement::ReplaceEveryCase, copying),
+                  0);
+        EXPECT_EQ(Contents("Ville.007"), "nouveau");
+        EXPECT_EQ(CopyWholeFile(dir.text() + "absent.4", dir.text() + "Neuf.008",
+                                CopyPlacement::NewName, copying),
+                  kNotFound);
+        EXPECT_EQ(copying.CopyErrorFlag, flagged);
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"savegame.4", "Ville.007"}));
+}
+
 TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
     const std::string source = dir.text() + "savegame.4";
     const std::string target = dir.text() + "Ville.007";

@@ -80,12 +80,12 @@ void RebuildArchiveList(benchmark::State& state) {
     Windows windows(bigFolder);
     windows.form1.show();
     QCoreApplication::processEvents();
-    keldrun::Program.ListsReady = true;
+    windows.form1.Program.ListsReady = true;
     for (auto _ : state) {
         windows.form1.FileListBox2.reread(); // its notification rebuilds the list
         QCoreApplication::processEvents();   // and the window paints it
     }
-    if (keldrun::Program.ArchiveCount != kArchives) {
+    if (windows.form1.Program.ArchiveCount != kArchives) {
         state.SkipWithError("the list does not hold every archive");
     }
 }
@@ -97,7 +97,7 @@ int ReportPeakMemory(const std::string& game) {
     windows.form1.show();
     QElapsedTimer timer;
     timer.start();
-    while (!keldrun::Program.ListsReady || timer.elapsed() < 500) {
+    while (!windows.form1.Program.ListsReady || timer.elapsed() < 500) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     std::ifstream status("/proc/self/status");

@@ -68,9 +68,10 @@ private:
 const BenchFolder* folder = nullptr;
 
 void CopyFileBlocks64MiB(benchmark::State& state) {
+    core::CopyState copying;
     for (auto _ : state) {
-        if (core::CopyFileBlocks(folder->path() + "savegame.0", folder->path() + "Copie.001", 0) !=
-            0) {
+        if (core::CopyFileBlocks(folder->path() + "savegame.0", folder->path() + "Copie.001", 0,
+                                 copying) != 0) {
             state.SkipWithError("the copy failed");
         }
     }
@@ -182,7 +183,7 @@ Stillness MeasureStillness(const std::string& game, std::uintmax_t size, Command
     keldrun::TForm4 form4;
     form1.attachWindows(&form2, &form3, &form4);
     form1.show();
-    while (!keldrun::Program.ListsReady) {
+    while (!form1.Program.ListsReady) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     }
     const bool archiving = command == Command::Archiving;

@@ -27,6 +27,7 @@ constexpr int kFewChange = 8;
 
 std::string game;
 std::string archives;
+core::ProgramState program;
 
 // An archive of the scene "Scene <i>" with its save number, and some game data.
 std::string Archive(int i, std::uint16_t number) {
@@ -125,10 +126,10 @@ bool Floor(bool few, bool back, bool listFolder) {
 }
 
 bool Renumber(bool few) {
-    core::UndoRecording recording(core::UndoCommand::Reindexing);
+    core::UndoRecording recording(program, core::UndoCommand::Reindexing);
     bool fine = true;
     const auto outcome = core::RenumberArchives(
-        archives, Run(few), recording, [&fine](const core::RenumberingStep& step) {
+        archives, Run(few), recording, program, [&fine](const core::RenumberingStep& step) {
             fine = fine && step.renumbered.problem == core::Renumbered::Problem::None;
         });
     recording.Finish();
@@ -137,7 +138,7 @@ bool Renumber(bool few) {
 }
 
 bool Undo() {
-    const auto done = core::TakeBack();
+    const auto done = core::TakeBack(program);
     return done.leftAlone.empty();
 }
 
@@ -216,8 +217,8 @@ int main(int argc, char** argv) {
     std::string pattern = (std::filesystem::current_path() / "keldrun-bench-XXXXXX").string();
     game = std::string(::mkdtemp(pattern.data())) + "/";
     archives = game + "Archives/";
-    core::Program.ProgramFolder = game;
-    core::Program.ArchiveFolder = archives;
+    program.ProgramFolder = game;
+    program.ArchiveFolder = archives;
     const int result = bench::RunAndPrintRatios(argc, argv,
                                                 {{"RenumberAll", "FloorAll", 1.5},
                                                  {"UndoAll", "FloorAll", 1.5},

@@ -78,7 +78,7 @@ void Rebuild(benchmark::State& state, const std::string& game, bool archived) {
     Windows windows(game);
     windows.form1.show();
     QCoreApplication::processEvents();
-    keldrun::Program.ListsReady = true;
+    windows.form1.Program.ListsReady = true;
     windows.form1.FileListBox2.reread(); // the archive list, as at start-up
     for (auto _ : state) {
         windows.form1.FileListBox1.reread(); // its notification rebuilds the table
@@ -110,7 +110,7 @@ void FirstRebuildWithArchivedState(benchmark::State& state) {
         state.PauseTiming();
         {
             Windows windows(archivedFolder);
-            keldrun::Program.ListsReady = true;
+            windows.form1.Program.ListsReady = true;
             windows.form1.FileListBox2.reread();
             state.ResumeTiming();
             windows.form1.FileListBox1.reread();

@@ -134,7 +134,7 @@ std::string CheckRenumberArchive(std::string_view input, const std::string& fold
     const auto newNumber =
         static_cast<std::uint16_t>(size < 2 ? 0 : byte(size - 2) << 8 | byte(size - 1));
     const std::string path = folder + name;
-    const core::Renumbered renumbered = core::RenumberArchive(path, newNumber);
+    const core::Renumbered renumbered = core::RenumberArchive(path, newNumber, core::CopyState{});
     const std::string& result = renumbered.number;
 
     // The folder is private and writable: only a short header leaves the archive alone.

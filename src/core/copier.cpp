@@ -4,14 +4,12 @@
 #include "fs.h"
 #include "hooks.h"
 #include "names.h"
-#include "program_state.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
 #include <random>
 #include <span>
-#include <utility>
 
 namespace core {
 namespace {
@@ -86,14 +84,14 @@ int WritePatch(FileSystem& fs, FileHandle out, const Patch& patch) {
 }
 
 int CopyPatched(const std::string& source, const std::string& target, unsigned attributes,
-                CopyPlacement placement, const Patch* patch) {
+                CopyPlacement placement, const Patch* patch, CopyState& copying) {
     FileSystem& fs = Fs();
     FileHandle in = kNoFile;
     const int openError = fs.Open(source, OpenMode::Read, in);
     FileGuard inGuard(fs, in);
     std::int64_t size = 0;
     if (openError != 0 || fs.Size(in, size) != 0) {
-        Program.CopyErrorFlag = true;
+        copying.CopyErrorFlag = true;
         return 0;
     }
 
@@ -127,7 +125,7 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
         }
     }
     if (error != 0) {
-        DeleteWhileYielding(temporary);
+        DeleteWhileYielding(temporary, copying);
         return error;
     }
     fs.SetAttributes(target, attributes);
@@ -138,10 +136,11 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
 
 // As CopyWholeFile, with the copy patched before it is put in place.
 int CopyWholeFilePatched(const std::string& source, const std::string& target,
-                         CopyPlacement placement, const Patch* patch) {
-    const bool copyError = std::exchange(Program.CopyErrorFlag, false);
-    int error = CopyPatched(source, target, 0, placement, patch);
-    if (error == 0 && Program.CopyErrorFlag) {
+                         CopyPlacement placement, const Patch* patch, const CopyState& copying) {
+    CopyState own = copying; // the caller's flag stays as it was
+    own.CopyErrorFlag = false;
+    int error = CopyPatched(source, target, 0, placement, patch, own);
+    if (error == 0 && own.CopyErrorFlag) {
         FileHandle file = kNoFile;
         error = Fs().Open(source, OpenMode::Read, file);
         if (error == 0) {
@@ -149,25 +148,26 @@ int CopyWholeFilePatched(const std::string& source, const std::string& target,
             error = kInvalidNameError; // it opens now: it could not then
         }
     }
-    Program.CopyErrorFlag = copyError;
     return error;
 }
 
 } // namespace
 
 int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes,
-                   CopyPlacement placement) {
-    return CopyPatched(source, target, attributes, placement, nullptr);
+                   CopyState& copying, CopyPlacement placement) {
+    return CopyPatched(source, target, attributes, placement, nullptr, copying);
 }
 
-int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement) {
-    return CopyWholeFilePatched(source, target, placement, nullptr);
+int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement,
+                  const CopyState& copying) {
+    return CopyWholeFilePatched(source, target, placement, nullptr, copying);
 }
 
 int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,
-                      std::span<const unsigned char> bytes, CopyPlacement placement) {
+                      std::span<const unsigned char> bytes, CopyPlacement placement,
+                      const CopyState& copying) {
     const Patch patch{offset, bytes};
-    return CopyWholeFilePatched(source, target, placement, &patch);
+    return CopyWholeFilePatched(source, target, placement, &patch, copying);
 }
 
 bool IsCopierTemporary(std::string_view name) {
@@ -189,9 +189,9 @@ void RemoveLeftoverCopies(const std::string& folder) {
     }
 }
 
-int DeleteWhileYielding(const std::string& path) {
+int DeleteWhileYielding(const std::string& path, const CopyState& copying) {
     FileSystem& fs = Fs();
-    if (!Program.CopyRunning) {
+    if (!copying.CopyRunning) {
         return fs.Delete(path);
     }
     return WhileYielding([&fs, &path] { return fs.Delete(path); });

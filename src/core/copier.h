@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one routine through which the program copies a file.
+#include "program_state.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -17,21 +19,24 @@ inline constexpr std::size_t kCopyBlockSize = 8192;
 // target and moved over it only once complete and on the disk, so a failure leaves the old
 // target as it was and nothing else; the target's folder is then put on the disk, and should
 // that fail, the target holds the new bytes but the error is returned.
-// Returns 0, also when the source cannot be opened (then Program.CopyErrorFlag is set and the
-// target untouched), or the error number of the failure.
+// Returns 0, also when the source cannot be opened (then the caller's `copying.CopyErrorFlag`
+// is set and the target untouched), or the error number of the failure. A failed copy is
+// deleted as DeleteWhileYielding deletes, by `copying.CopyRunning`.
 // `placement` says which file the copy may take the place of: every case variant of the target's
 // name (the commands), exactly that name (the undo, which never touches a twin), or none.
 enum class CopyPlacement { ReplaceEveryCase, ReplaceExactName, NewName };
 int CopyFileBlocks(const std::string& source, const std::string& target, unsigned attributes,
-                   CopyPlacement placement = CopyPlacement::ReplaceEveryCase);
+                   CopyState& copying, CopyPlacement placement = CopyPlacement::ReplaceEveryCase);
 
 // As CopyFileBlocks, but a source that cannot be opened is an error too (its number), and
-// Program.CopyErrorFlag stays as it was: for the program's own copies, not the user's.
-int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement);
+// the caller's CopyErrorFlag stays as it was: for the program's own copies, not the user's.
+int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement,
+                  const CopyState& copying);
 // The same, with `bytes` written over the copy at `offset` before it is put in place: a file
 // that has other names is changed without writing into what they show.
 int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,
-                      std::span<const unsigned char> bytes, CopyPlacement placement);
+                      std::span<const unsigned char> bytes, CopyPlacement placement,
+                      const CopyState& copying);
 
 // True for the name of a copy under way (or left by a copy that never ended): such a file is
 // no savegame and no archive, and no command shows or touches it.
@@ -42,8 +47,8 @@ bool IsCopierTemporary(std::string_view name);
 void RemoveLeftoverCopies(const std::string& folder);
 
 // Deletes `path`: 0 or the error number. The disk takes a while to free a large file, so
-// while a command runs (Program.CopyRunning) the window keeps turning meanwhile.
-int DeleteWhileYielding(const std::string& path);
+// while a command runs (`copying.CopyRunning`) the window keeps turning meanwhile.
+int DeleteWhileYielding(const std::string& path, const CopyState& copying);
 
 // True when both files can be read and hold the same bytes, compared byte by byte; yields to
 // the window before each block. A Content compares by size and hash instead: "the same

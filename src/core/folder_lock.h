@@ -41,9 +41,9 @@ private:
 
 namespace core {
 
-// Whether this program may change files of the game folder now: it holds the lock of
-// Program.Lock (taken again if the archive folder was made anew), or none can be held there.
+// Whether this program may change files of the game folder now: it holds `lock` (taken again
+// if the archive folder was made anew), or none can be held there (no lock).
 // When another program holds it, the command changes nothing, and its caller says why.
-bool GameFolderIsOurs();
+bool GameFolderIsOurs(FolderLock* lock);
 
 } // namespace core

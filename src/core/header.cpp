@@ -76,11 +76,12 @@ bool RestoreSaveNumber(FileSystem& fs, const std::string& path, FileHandle file,
 // under its new name whole: name and header move together, and the file's other names are not
 // touched. The old name goes once the new one is on the disk.
 Renumbered RenumberBeside(const std::string& path, const std::string& newPath,
-                          const SaveNumberBytes& wanted, const std::string& numberText) {
+                          const SaveNumberBytes& wanted, const std::string& numberText,
+                          const CopyState& copying) {
     const bool renamed = newPath != path;
-    const int error =
-        CopyWholeFileWith(path, newPath, kSaveNumberOffset, wanted,
-                          renamed ? CopyPlacement::NewName : CopyPlacement::ReplaceExactName);
+    const int error = CopyWholeFileWith(
+        path, newPath, kSaveNumberOffset, wanted,
+        renamed ? CopyPlacement::NewName : CopyPlacement::ReplaceExactName, copying);
     if (error == kFileExistsError) {
         return NameTaken(newPath);
     }
@@ -88,7 +89,7 @@ Renumbered RenumberBeside(const std::string& path, const std::string& newPath,
         return Failed(Renumbered::Problem::NotModified);
     }
     Renumbered renumbered{numberText};
-    if (renamed && DeleteWhileYielding(path) == 0) {
+    if (renamed && DeleteWhileYielding(path, copying) == 0) {
         Fs().SyncFolder(std::string(FolderPart(path)));
     } else if (renamed) {
         renumbered.problem = Renumbered::Problem::NotModified; // its old name stays beside
@@ -191,7 +192,8 @@ int ReadSaveHeader(const std::string& path, std::string& description, std::strin
     return 0;
 }
 
-Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
+Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber,
+                           const CopyState& copying) {
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
     if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
@@ -224,7 +226,7 @@ Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber) {
     // bytes.
     if (FileStamp stamp; fs.Stamp(path, stamp) == 0 && stamp.links > 1) {
         guard.Close();
-        return RenumberBeside(path, newPath, wanted, numberText);
+        return RenumberBeside(path, newPath, wanted, numberText, copying);
     }
     // The new number is on the disk before the name changes, and is taken back when the name
     // cannot change: name and header move together.

@@ -4,6 +4,7 @@
 // page, up to its first NUL, only bytes 0-49 used) and the save number (bytes 75-76, low byte
 // first). Nothing behind the header is ever read or written here.
 #include "fs.h"
+#include "program_state.h"
 
 #include <array>
 #include <cstddef>
@@ -75,8 +76,10 @@ struct Renumbered {
 };
 
 // Gives an archive a new save number, in its header and in its file name's extension. A
-// header that is too short leaves it as it was, and is no problem.
-Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber);
+// header that is too short leaves it as it was, and is no problem. `copying` is the run of
+// copies it belongs to, as the copier takes it.
+Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber,
+                           const CopyState& copying);
 
 // An archive of a renumbering and the save number it is to get.
 struct ArchiveRenumbering {

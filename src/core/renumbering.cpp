@@ -9,7 +9,7 @@ namespace core {
 
 RenumberingOutcome RenumberArchives(const std::string& folder,
                                     const std::vector<ArchiveRenumbering>& run,
-                                    UndoRecording& recording,
+                                    UndoRecording& recording, const CopyState& copying,
                                     const std::function<void(const RenumberingStep&)>& done) {
     const HeldListing held(Fs(), folder);
     // An archive whose name already holds its new number is not touched: only the others are
@@ -41,7 +41,8 @@ RenumberingOutcome RenumberArchives(const std::string& folder,
         step.position = k + 1;
         step.total = changes.size();
         if (recorded[k]) {
-            step.renumbered = RenumberArchive(folder + changes[k].fileName, changes[k].saveNumber);
+            step.renumbered =
+                RenumberArchive(folder + changes[k].fileName, changes[k].saveNumber, copying);
             renamed = renamed || !step.renumbered.number.empty();
         }
         done(step);

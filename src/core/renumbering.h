@@ -35,9 +35,10 @@ struct RenumberingOutcome {
 // recorded in `recording` together, before the first changes, and nothing changes when any of
 // them cannot be renumbered. One listing of the folder answers for every name the run looks
 // at. `done` hears of each changed archive in turn, and may let the window repaint.
+// `copying` is the run of copies the renumbering belongs to, as the copier takes it.
 RenumberingOutcome RenumberArchives(const std::string& folder,
                                     const std::vector<ArchiveRenumbering>& run,
-                                    UndoRecording& recording,
+                                    UndoRecording& recording, const CopyState& copying,
                                     const std::function<void(const RenumberingStep&)>& done);
 
 } // namespace core

@@ -12,6 +12,7 @@
 // the desktop's trash, or to a folder of its own in the archive folder that no command empties.
 #include "content.h"
 #include "fs.h"
+#include "program_state.h"
 
 #include <functional>
 #include <optional>
@@ -66,10 +67,11 @@ using UndoNotices = std::vector<UndoNotice>;
 // What one command changes, recorded as it goes. Every Before... call puts the record of one
 // change on the disk before the command makes it. It answers false when that could not be
 // done, with a notice naming the file: the command then leaves that file alone and stops.
-// A command that recorded nothing keeps the previous record.
+// A command that recorded nothing keeps the previous record. `program` gives the folders and
+// the lock, and marks the run of copies while the record reads or deletes.
 class UndoRecording {
 public:
-    explicit UndoRecording(UndoCommand command);
+    UndoRecording(ProgramState& program, UndoCommand command);
     // Finishes the record if the command did not (an error ended it).
     ~UndoRecording();
     UndoRecording(const UndoRecording&) = delete;
@@ -116,6 +118,7 @@ private:
     MoveAway(UndoPlace place, const std::string& name,
              const std::function<std::optional<std::string>(const std::string&)>& move);
 
+    ProgramState& program_;
     UndoCommand command_;
     std::string folder_; // the record being made; empty until the first change
     FileHandle journal_ = kNoFile;
@@ -127,7 +130,7 @@ private:
 };
 
 // The command that the record takes back, if there is a usable record.
-std::optional<UndoCommand> RecordedCommand();
+std::optional<UndoCommand> RecordedCommand(const ProgramState& program);
 
 // Puts what a crash or another hand left in the record's folders in order: completes the record
 // of a command that a crash ended (only what can be proven: nothing is stamped as it is now),
@@ -135,7 +138,7 @@ std::optional<UndoCommand> RecordedCommand();
 // used or removed (a link in a record folder's place, a record too large for any command, a
 // leftover its clean-up cannot remove). What was set aside is noticed once. At start-up and
 // before every command.
-UndoNotices CompleteUndoRecord();
+UndoNotices CompleteUndoRecord(const ProgramState& program);
 
 // A file the undo did not put back as it was before the command, and why.
 struct UndoLeftAlone {
@@ -169,6 +172,7 @@ struct UndoTakenBack {
 // Takes the recorded command back. Entries that could not be done stay in the record, which is
 // then still offered; otherwise the record is removed. `progress` hears how many of the
 // record's entries are taken so far (0 first) and of how many.
-UndoTakenBack TakeBack(const std::function<void(std::size_t, std::size_t)>& progress = {});
+UndoTakenBack TakeBack(const ProgramState& program,
+                       const std::function<void(std::size_t, std::size_t)>& progress = {});
 
 } // namespace core

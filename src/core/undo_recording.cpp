@@ -71,7 +71,8 @@ bool LeftAsItWas(const UndoEntry& entry) {
 
 } // namespace
 
-UndoRecording::UndoRecording(UndoCommand command) : command_(command) {}
+UndoRecording::UndoRecording(ProgramState& program, UndoCommand command)
+    : program_(program), command_(command) {}
 
 UndoRecording::~UndoRecording() {
     Finish();
@@ -94,17 +95,17 @@ bool UndoRecording::Begin(const std::string& name) {
         return true;
     }
     // Never two programs on one record: one that took the folder meanwhile stops the command.
-    if (!GameFolderIsOurs()) {
+    if (!GameFolderIsOurs(program_.Lock)) {
         refused_ = true;
         notices_.push_back({UndoNotice::Kind::FolderHeldElsewhere});
         return false;
     }
     // What a crash left is put in order first, so the new record starts from a clean folder.
-    for (auto& notice : CompleteUndoRecord()) {
+    for (auto& notice : CompleteUndoRecord(program_)) {
         notices_.push_back(std::move(notice));
     }
     FileSystem& fs = Fs();
-    const std::string folder = RecordFolder(kNewSuffix);
+    const std::string folder = RecordFolder(program_, kNewSuffix);
     if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
         return Refuse(name);
     }
@@ -135,7 +136,7 @@ bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content&
     copy = std::string(kKeptPrefix) + std::to_string(++kept_);
     const std::string kept = Inside(folder_, copy);
     if (Fs().HardLink(path, kept) != 0 &&
-        (IsLink(content) || CopyWholeFile(path, kept, CopyPlacement::NewName) != 0 ||
+        (IsLink(content) || CopyWholeFile(path, kept, CopyPlacement::NewName, program_) != 0 ||
          ContentOf(kept) != content)) {
         return false;
     }
@@ -147,10 +148,10 @@ bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPl
     if (refused_) {
         return false;
     }
-    const CopyRun run; // reading what is kept yields to the window
+    const CopyRun run(program_); // reading what is kept yields to the window
     FileSystem& fs = Fs();
     std::vector<std::string> olds;
-    for (auto& variant : fs.CaseVariants(FolderOf(place) + name)) {
+    for (auto& variant : fs.CaseVariants(FolderOf(program_, place) + name)) {
         if (ResistsChange(variant)) {
             return true; // the copy will not replace it: nothing changes
         }
@@ -175,7 +176,7 @@ bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPl
 }
 
 bool UndoRecording::BeforeDelete(UndoPlace place, const std::string& name) {
-    const std::string path = FolderOf(place) + name;
+    const std::string path = FolderOf(program_, place) + name;
     if (!Begin(name)) {
         return false;
     }
@@ -193,7 +194,7 @@ bool UndoRecording::BeforeDelete(UndoPlace place, const std::string& name) {
 std::optional<bool>
 UndoRecording::MoveAway(UndoPlace place, const std::string& name,
                         const std::function<std::optional<std::string>(const std::string&)>& move) {
-    const std::string path = FolderOf(place) + name;
+    const std::string path = FolderOf(program_, place) + name;
     UndoKept old{name, {}, {}, ModifiedOf(path)};
     if (EntryContentOf(path, old.content) != 0) {
         return std::nullopt; // the ordinary deletion says what it can
@@ -222,8 +223,8 @@ UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string
     if (refused_) {
         return Deletion::Stopped;
     }
-    const CopyRun run;
-    const std::string path = FolderOf(place) + name;
+    const CopyRun run(program_);
+    const std::string path = FolderOf(program_, place) + name;
     if (!IsFileOrLink(Fs().KindOf(path)) || ResistsChange(path)) {
         // Nothing the deletion can take away.
         return Fs().Delete(path) == 0 ? Deletion::Done : Deletion::Failed;
@@ -238,8 +239,9 @@ UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string
     if (refused_) {
         return Deletion::Stopped;
     }
-    if (const auto aside = MoveAway(
-            place, name, [&name](const std::string& path) { return SetAsideFile(path, name); })) {
+    if (const auto aside = MoveAway(place, name, [this, &name](const std::string& path) {
+            return SetAsideFile(program_, path, name);
+        })) {
         return *aside ? Deletion::Done : Deletion::Stopped;
     }
     if (refused_ || !BeforeDelete(place, name)) {
@@ -256,7 +258,7 @@ std::optional<UndoEntry> UndoRecording::RenumberEntry(const std::string& name,
     // Renumbering writes into the archive itself: a second name would see the write, so its
     // two bytes, its content and its date are kept. Bytes that cannot be read now cannot be
     // put back later: the archive is left as it is.
-    const std::string path = Program.ArchiveFolder + name;
+    const std::string path = program_.ArchiveFolder + name;
     int openError = 0;
     const auto bytes = ReadSaveNumberBytes(path, openError);
     if (!bytes && openError != 0) {
@@ -282,7 +284,7 @@ std::vector<bool> UndoRecording::BeforeRenumbers(const std::vector<Renaming>& re
     if (refused_ || renamings.empty()) {
         return recorded;
     }
-    const CopyRun run;
+    const CopyRun run(program_);
     std::vector<UndoEntry> entries;
     std::string lines;
     for (std::size_t i = 0; i < renamings.size(); ++i) {
@@ -311,18 +313,18 @@ void UndoRecording::Finish() {
     if (std::exchange(finished_, true) || folder_.empty()) {
         return;
     }
-    const CopyRun run;
+    const CopyRun run(program_);
     FileSystem& fs = Fs();
     if (journal_ != kNoFile) {
         fs.Close(std::exchange(journal_, kNoFile));
     }
     if (entries_.empty()) {
-        DropRecordFolder(folder_, notices_); // nothing changed: the previous record stays
+        DropRecordFolder(program_, folder_, notices_); // nothing changed: the previous record stays
         return;
     }
     // What each file holds as the command left it: the undo takes back only that.
     for (auto& entry : entries_) {
-        const std::string path = FolderOf(entry.place) + entry.name;
+        const std::string path = FolderOf(program_, entry.place) + entry.name;
         if (!ExactlyThere(path)) {
             entry.proven = true;
             continue;
@@ -339,11 +341,11 @@ void UndoRecording::Finish() {
     }
     if (std::all_of(entries_.begin(), entries_.end(), LeftAsItWas)) {
         // Nothing changed after all: the previous record stays.
-        DropRecordFolder(folder_, notices_);
+        DropRecordFolder(program_, folder_, notices_);
         return;
     }
-    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace(notices_)) {
-        notices_.push_back({UndoNotice::Kind::Unfinished, RecordFolder(kNewSuffix)});
+    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace(program_, notices_)) {
+        notices_.push_back({UndoNotice::Kind::Unfinished, RecordFolder(program_, kNewSuffix)});
     }
 }
 

@@ -35,8 +35,8 @@ std::string WithoutSeparator(std::string path) {
 
 } // namespace
 
-std::string RecordFolder(std::string_view suffix) {
-    std::string folder = Program.ArchiveFolder;
+std::string RecordFolder(const ProgramState& program, std::string_view suffix) {
+    std::string folder = program.ArchiveFolder;
     folder += kUndoFolderName;
     folder += suffix;
     return folder;
@@ -46,8 +46,8 @@ std::string Inside(const std::string& folder, std::string_view name) {
     return folder + kSeparator + std::string(name);
 }
 
-const std::string& FolderOf(UndoPlace place) {
-    return place == UndoPlace::GameFolder ? Program.ProgramFolder : Program.ArchiveFolder;
+const std::string& FolderOf(const ProgramState& program, UndoPlace place) {
+    return place == UndoPlace::GameFolder ? program.ProgramFolder : program.ArchiveFolder;
 }
 
 int SyncFolder(const std::string& folder) {
@@ -90,7 +90,8 @@ bool WriteRecordFile(const std::string& folder, UndoCommand command,
     return SyncFolder(folder) == 0;
 }
 
-RecordRead ReadRecordFile(const std::string& path, UndoRecordText& record) {
+RecordRead ReadRecordFile(const ProgramState& program, const std::string& path,
+                          UndoRecordText& record) {
     FileSystem& fs = Fs();
     if (fs.KindOf(path) == EntryKind::None) {
         return RecordRead::Missing;
@@ -107,7 +108,7 @@ RecordRead ReadRecordFile(const std::string& path, UndoRecordText& record) {
     // The archive folder is listed only for a record longer than any command on savegames.
     std::size_t most = kSlotCount;
     if (size > LargestRecordFor(most)) {
-        most = std::max(most, fs.ListFiles(Program.ArchiveFolder).names.size());
+        most = std::max(most, fs.ListFiles(program.ArchiveFolder).names.size());
         if (size > LargestRecordFor(most)) {
             return RecordRead::TooLarge;
         }
@@ -120,7 +121,7 @@ RecordRead ReadRecordFile(const std::string& path, UndoRecordText& record) {
     text.resize(read.bytes);
     record = ParseRecord(text);
     if (record.entries.size() > most &&
-        record.entries.size() > fs.ListFiles(Program.ArchiveFolder).names.size()) {
+        record.entries.size() > fs.ListFiles(program.ArchiveFolder).names.size()) {
         return RecordRead::TooLarge;
     }
     return RecordRead::Read;
@@ -129,10 +130,11 @@ RecordRead ReadRecordFile(const std::string& path, UndoRecordText& record) {
 namespace {
 
 // Where each kept copy of a record came from, as its record or its journal names it.
-std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const std::string& folder) {
+std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const ProgramState& program,
+                                                                       const std::string& folder) {
     UndoRecordText record;
-    if (ReadRecordFile(Inside(folder, kRecordName), record) != RecordRead::Read) {
-        ReadRecordFile(Inside(folder, kJournalName), record);
+    if (ReadRecordFile(program, Inside(folder, kRecordName), record) != RecordRead::Read) {
+        ReadRecordFile(program, Inside(folder, kJournalName), record);
     }
     std::map<std::string, std::pair<UndoPlace, std::string>> origins;
     for (const auto& entry : record.entries) {
@@ -147,11 +149,12 @@ std::map<std::string, std::pair<UndoPlace, std::string>> OriginsOfKept(const std
 
 // Of `contents`, those that a file of the game folder, the archive folder or the set-aside
 // folder holds: one look at each folder, sizes first, bytes only for a file of a size sought.
-std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
+std::vector<bool> FoundElsewhere(const ProgramState& program,
+                                 const std::vector<Content>& contents) {
     FileSystem& fs = Fs();
     std::vector<bool> found(contents.size(), false);
-    const std::string setAside = SetAsideFolder() + kSeparator;
-    for (const std::string& folder : {Program.ProgramFolder, Program.ArchiveFolder, setAside}) {
+    const std::string setAside = SetAsideFolder(program) + kSeparator;
+    for (const std::string& folder : {program.ProgramFolder, program.ArchiveFolder, setAside}) {
         for (const auto& name : fs.ListFiles(folder).names) {
             FileStamp stamp;
             if (fs.Stamp(folder + name, stamp) != 0 ||
@@ -172,7 +175,8 @@ std::vector<bool> FoundElsewhere(const std::vector<Content>& contents) {
 // under their own name (the only copy of old bytes that no trash took), goes to the trash or to
 // the set-aside folder, and is noticed once.
 // False when one could go nowhere: the record must then stay.
-bool ShelterOnlyCopies(const std::string& folder, UndoNotices& notices) {
+bool ShelterOnlyCopies(const ProgramState& program, const std::string& folder,
+                       UndoNotices& notices) {
     FileSystem& fs = Fs();
     // The copies with no other name, and what they hold; one that cannot be read is sheltered.
     std::vector<std::string> lone;
@@ -189,8 +193,8 @@ bool ShelterOnlyCopies(const std::string& folder, UndoNotices& notices) {
     if (lone.empty()) {
         return true;
     }
-    const std::vector<bool> found = FoundElsewhere(contents);
-    const auto origins = OriginsOfKept(folder);
+    const std::vector<bool> found = FoundElsewhere(program, contents);
+    const auto origins = OriginsOfKept(program, folder);
     std::vector<ShelteredCopy> said;
     bool sheltered = true;
     for (std::size_t i = 0; i < lone.size(); ++i) {
@@ -201,13 +205,13 @@ bool ShelterOnlyCopies(const std::string& folder, UndoNotices& notices) {
         const auto origin = origins.find(lone[i]);
         const std::string oldName = origin == origins.end() ? lone[i] : origin->second.second;
         const std::string original =
-            origin == origins.end() ? kept : FolderOf(origin->second.first) + oldName;
+            origin == origins.end() ? kept : FolderOf(program, origin->second.first) + oldName;
         if (HasTrash() && FoundInTrash(original, contents[i])) {
             continue; // the trash holds them under their own name already
         }
         if (const auto trashed = HasTrash() ? MoveToTrash(kept, original) : std::nullopt) {
             said.push_back({oldName, *trashed, true});
-        } else if (const auto aside = SetAsideFile(kept, oldName)) {
+        } else if (const auto aside = SetAsideFile(program, kept, oldName)) {
             said.push_back({oldName, *aside, false});
         } else {
             sheltered = false;
@@ -223,7 +227,8 @@ bool ShelterOnlyCopies(const std::string& folder, UndoNotices& notices) {
 
 } // namespace
 
-bool RemoveRecordFolder(const std::string& folder, UndoNotices& notices) {
+bool RemoveRecordFolder(const ProgramState& program, const std::string& folder,
+                        UndoNotices& notices) {
     FileSystem& fs = Fs();
     if (fs.KindOf(folder) != EntryKind::Folder) {
         return false; // never through a link
@@ -239,11 +244,12 @@ bool RemoveRecordFolder(const std::string& folder, UndoNotices& notices) {
         })) {
         return false;
     }
-    if (!ShelterOnlyCopies(folder, notices)) {
+    if (!ShelterOnlyCopies(program, folder, notices)) {
         return false;
     }
     for (const auto& name : fs.ListFiles(folder).names) {
-        DeleteWhileYielding(Inside(folder, name)); // a kept copy may be the last of a large file
+        DeleteWhileYielding(Inside(folder, name),
+                            program); // a kept copy may be the last of a large file
     }
     SyncFolder(folder);
     if (fs.DeleteFolder(folder) != 0) {
@@ -253,11 +259,12 @@ bool RemoveRecordFolder(const std::string& folder, UndoNotices& notices) {
     return true;
 }
 
-bool SetAside(const std::string& path, UndoNotice::Why why, UndoNotices& notices) {
+bool SetAside(const ProgramState& program, const std::string& path, UndoNotice::Why why,
+              UndoNotices& notices) {
     FileSystem& fs = Fs();
     for (int attempt = 1; attempt <= kSetAsideAttempts; ++attempt) {
         const std::string aside =
-            RecordFolder(std::string(kSetAsideSuffix) + std::to_string(attempt));
+            RecordFolder(program, std::string(kSetAsideSuffix) + std::to_string(attempt));
         if (fs.KindOf(aside) != EntryKind::None) {
             continue;
         }
@@ -278,14 +285,14 @@ bool SetAside(const std::string& path, UndoNotice::Why why, UndoNotices& notices
     return false;
 }
 
-std::string SetAsideFolder() {
-    return Program.ArchiveFolder + std::string(kSetAsideFolderName);
+std::string SetAsideFolder(const ProgramState& program) {
+    return program.ArchiveFolder + std::string(kSetAsideFolderName);
 }
 
-std::optional<std::string> SetAsideFile(const std::string& kept, const std::string& name,
-                                        bool leave) {
+std::optional<std::string> SetAsideFile(const ProgramState& program, const std::string& kept,
+                                        const std::string& name, bool leave) {
     FileSystem& fs = Fs();
-    const std::string folder = SetAsideFolder();
+    const std::string folder = SetAsideFolder(program);
     const EntryKind kind = fs.KindOf(folder);
     if (kind == EntryKind::None) {
         if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
@@ -306,7 +313,7 @@ std::optional<std::string> SetAsideFile(const std::string& kept, const std::stri
             Inside(folder, attempt == 1 ? name : name + " (" + std::to_string(attempt) + ")");
         int error = leave ? fs.HardLink(kept, target) : fs.RenameNoReplace(kept, target);
         if (leave && error != 0 && error != kFileExistsError) {
-            error = CopyWholeFile(kept, target, CopyPlacement::NewName);
+            error = CopyWholeFile(kept, target, CopyPlacement::NewName, program);
         }
         if (error == kFileExistsError) {
             continue;
@@ -329,9 +336,10 @@ bool ExactlyThere(const std::string& path) {
     return kind != EntryKind::None && kind != EntryKind::Folder;
 }
 
-void DropRecordFolder(const std::string& folder, UndoNotices& notices) {
-    if (!RemoveRecordFolder(folder, notices) && Fs().KindOf(folder) != EntryKind::None) {
-        SetAside(folder, UndoNotice::Why::NotEmptied, notices);
+void DropRecordFolder(const ProgramState& program, const std::string& folder,
+                      UndoNotices& notices) {
+    if (!RemoveRecordFolder(program, folder, notices) && Fs().KindOf(folder) != EntryKind::None) {
+        SetAside(program, folder, UndoNotice::Why::NotEmptied, notices);
     }
 }
 
@@ -339,24 +347,25 @@ namespace {
 
 // What stands under a record folder's name and is no folder of the program's own (a link, a
 // file, a pipe) is never followed: it is set aside; false when it is still in the way.
-bool ClearedOfStrangers(const std::string& folder, UndoNotices& notices) {
+bool ClearedOfStrangers(const ProgramState& program, const std::string& folder,
+                        UndoNotices& notices) {
     const EntryKind kind = Fs().KindOf(folder);
     if (kind == EntryKind::None || kind == EntryKind::Folder) {
         return true;
     }
-    return SetAside(folder,
+    return SetAside(program, folder,
                     kind == EntryKind::Link ? UndoNotice::Why::Link : UndoNotice::Why::NotAFolder,
                     notices);
 }
 
 } // namespace
 
-bool TakePlace(UndoNotices& notices) {
+bool TakePlace(const ProgramState& program, UndoNotices& notices) {
     FileSystem& fs = Fs();
-    const std::string current = RecordFolder();
-    const std::string previous = RecordFolder(kOldSuffix);
+    const std::string current = RecordFolder(program);
+    const std::string previous = RecordFolder(program, kOldSuffix);
     if (fs.KindOf(previous) != EntryKind::None) {
-        DropRecordFolder(previous, notices);
+        DropRecordFolder(program, previous, notices);
         if (fs.KindOf(previous) != EntryKind::None) {
             return false;
         }
@@ -365,66 +374,69 @@ bool TakePlace(UndoNotices& notices) {
         (fs.RenameNoReplace(current, previous) != 0 || SyncFolderOf(current) != 0)) {
         return false;
     }
-    if (fs.RenameNoReplace(RecordFolder(kNewSuffix), current) != 0 || SyncFolderOf(current) != 0) {
+    if (fs.RenameNoReplace(RecordFolder(program, kNewSuffix), current) != 0 ||
+        SyncFolderOf(current) != 0) {
         return false;
     }
-    DropRecordFolder(previous, notices);
+    DropRecordFolder(program, previous, notices);
     return true;
 }
 
-std::optional<UndoCommand> RecordedCommand() {
+std::optional<UndoCommand> RecordedCommand(const ProgramState& program) {
     FileSystem& fs = Fs();
-    if (fs.KindOf(RecordFolder(kNewSuffix)) != EntryKind::None ||
-        fs.KindOf(RecordFolder()) != EntryKind::Folder) {
+    if (fs.KindOf(RecordFolder(program, kNewSuffix)) != EntryKind::None ||
+        fs.KindOf(RecordFolder(program)) != EntryKind::Folder) {
         return std::nullopt; // an unfinished record stands before the last complete one
     }
     UndoRecordText record;
-    if (ReadRecordFile(Inside(RecordFolder(), kRecordName), record) != RecordRead::Read ||
+    if (ReadRecordFile(program, Inside(RecordFolder(program), kRecordName), record) !=
+            RecordRead::Read ||
         !record.complete) {
         return std::nullopt;
     }
     return record.command;
 }
 
-UndoNotices CompleteUndoRecord() {
+UndoNotices CompleteUndoRecord(const ProgramState& program) {
     UndoNotices notices;
     FileSystem& fs = Fs();
-    if (Program.ArchiveFolder.empty() || !fs.IsFolder(Program.ArchiveFolder)) {
+    if (program.ArchiveFolder.empty() || !fs.IsFolder(program.ArchiveFolder)) {
         return notices;
     }
-    const std::string fresh = RecordFolder(kNewSuffix);
-    const std::string current = RecordFolder();
-    const std::string previous = RecordFolder(kOldSuffix);
-    if (!ClearedOfStrangers(fresh, notices) || !ClearedOfStrangers(current, notices) ||
-        !ClearedOfStrangers(previous, notices)) {
+    const std::string fresh = RecordFolder(program, kNewSuffix);
+    const std::string current = RecordFolder(program);
+    const std::string previous = RecordFolder(program, kOldSuffix);
+    if (!ClearedOfStrangers(program, fresh, notices) ||
+        !ClearedOfStrangers(program, current, notices) ||
+        !ClearedOfStrangers(program, previous, notices)) {
         return notices;
     }
     if (fs.KindOf(fresh) == EntryKind::Folder) {
         UndoRecordText record;
-        const RecordRead read = ReadRecordFile(Inside(fresh, kRecordName), record);
+        const RecordRead read = ReadRecordFile(program, Inside(fresh, kRecordName), record);
         if (read == RecordRead::Missing) {
             // A crash ended the command: the journal says what it did, not what it left.
-            const RecordRead journal = ReadRecordFile(Inside(fresh, kJournalName), record);
+            const RecordRead journal = ReadRecordFile(program, Inside(fresh, kJournalName), record);
             if (journal == RecordRead::TooLarge) {
-                SetAside(fresh, UndoNotice::Why::TooLarge, notices);
+                SetAside(program, fresh, UndoNotice::Why::TooLarge, notices);
                 return notices;
             }
             if (!record.command || record.entries.empty()) {
-                DropRecordFolder(fresh, notices); // it ended before its first change
+                DropRecordFolder(program, fresh, notices); // it ended before its first change
             } else if (!WriteRecordFile(fresh, *record.command, record.entries)) {
                 return notices;
             }
         } else if (read != RecordRead::Read || !record.complete) {
-            SetAside(fresh,
+            SetAside(program, fresh,
                      read == RecordRead::TooLarge ? UndoNotice::Why::TooLarge
                                                   : UndoNotice::Why::Unreadable,
                      notices);
         }
     }
     if (fs.KindOf(fresh) == EntryKind::Folder) {
-        TakePlace(notices);
+        TakePlace(program, notices);
     } else if (fs.KindOf(previous) == EntryKind::Folder) {
-        DropRecordFolder(previous, notices);
+        DropRecordFolder(program, previous, notices);
     }
     if (fs.KindOf(fresh) == EntryKind::None && fs.KindOf(current) == EntryKind::Folder) {
         // Emptied by an undo that a power cut ended before the folder itself went.
@@ -435,11 +447,11 @@ UndoNotices CompleteUndoRecord() {
             return notices;
         }
         UndoRecordText record;
-        const RecordRead read = ReadRecordFile(Inside(current, kRecordName), record);
+        const RecordRead read = ReadRecordFile(program, Inside(current, kRecordName), record);
         if (read == RecordRead::TooLarge) {
-            SetAside(current, UndoNotice::Why::TooLarge, notices);
+            SetAside(program, current, UndoNotice::Why::TooLarge, notices);
         } else if (read != RecordRead::Read || !record.complete) {
-            SetAside(current, UndoNotice::Why::Unreadable, notices);
+            SetAside(program, current, UndoNotice::Why::Unreadable, notices);
         }
     }
     return notices;

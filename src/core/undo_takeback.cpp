@@ -60,12 +60,13 @@ int CheckKept(const std::string& kept, const Content& content) {
 // Moves `from` over exactly `to` (a name that is free, or holds a file that may go), by a copy
 // where a rename cannot cross disks (never of a link: it would copy what the link reaches), and
 // gives it back its date. 0 or the error number.
-int MoveInto(const std::string& from, const std::string& to, std::int64_t modified) {
+int MoveInto(const std::string& from, const std::string& to, std::int64_t modified,
+             const CopyState& copying) {
     FileSystem& fs = Fs();
     int error = fs.ReplaceExact(from, to);
     const bool copied = error == kOtherDiskError && fs.KindOf(from) == EntryKind::File;
     if (copied) {
-        error = CopyWholeFile(from, to, CopyPlacement::ReplaceExactName);
+        error = CopyWholeFile(from, to, CopyPlacement::ReplaceExactName, copying);
     }
     if (error != 0) {
         return error;
@@ -76,7 +77,7 @@ int MoveInto(const std::string& from, const std::string& to, std::int64_t modifi
         return synced;
     }
     if (copied) {
-        DeleteWhileYielding(from); // put back: the kept copy may go
+        DeleteWhileYielding(from, copying); // put back: the kept copy may go
     }
     SyncFolderOf(from);
     fs.SetModified(to, modified);
@@ -85,7 +86,8 @@ int MoveInto(const std::string& from, const std::string& to, std::int64_t modifi
 
 class TakingBack {
 public:
-    explicit TakingBack(std::string record) : record_(std::move(record)) {}
+    TakingBack(const ProgramState& program, std::string record)
+        : program_(program), record_(std::move(record)) {}
 
     void Entry(const UndoEntry& entry) {
         switch (entry.kind) {
@@ -113,7 +115,7 @@ public:
 
 private:
     std::string PathOf(const UndoEntry& entry, const std::string& name) const {
-        return FolderOf(entry.place) + name;
+        return FolderOf(program_, entry.place) + name;
     }
 
     void Fail(const UndoEntry& entry, const std::string& name, int error,
@@ -134,7 +136,7 @@ private:
             // A move into the trash that a power cut ended may have put these bytes there
             // already: they are not trashed twice.
             if (auto found = FoundInTrash(original, old.content)) {
-                DeleteWhileYielding(kept);
+                DeleteWhileYielding(kept, program_);
                 SyncFolderOf(kept);
                 leftAlone.push_back({old.name, reason, std::move(*found), true, 0});
                 return;
@@ -144,7 +146,7 @@ private:
                 return;
             }
         }
-        if (auto aside = SetAsideFile(kept, old.name)) {
+        if (auto aside = SetAsideFile(program_, kept, old.name)) {
             leftAlone.push_back({old.name, reason, std::move(*aside), false, 0});
             return;
         }
@@ -162,7 +164,8 @@ private:
             return 0;
         }
         // A source that is a link gave the bytes it reaches.
-        const Present source = PresentAt(FolderOf(entry.sourcePlace) + entry.source, true);
+        const Present source =
+            PresentAt(FolderOf(program_, entry.sourcePlace) + entry.source, true);
         if (source.error != 0 || source.content == entry.left) {
             return source.error;
         }
@@ -172,7 +175,7 @@ private:
                 return 0;
             }
         }
-        if (auto aside = SetAsideFile(path, entry.name, replaced)) {
+        if (auto aside = SetAsideFile(program_, path, entry.name, replaced)) {
             leftAlone.push_back({entry.name, Reason::OnlyCopy, std::move(*aside), false, 0});
             return 0;
         }
@@ -214,7 +217,7 @@ private:
         }
         if (now.content == old.content) {
             // Still there (the deletion failed), or put back already.
-            DeleteWhileYielding(Inside(record_, old.copy));
+            DeleteWhileYielding(Inside(record_, old.copy), program_);
             ++putBack;
             return;
         }
@@ -226,7 +229,7 @@ private:
         if (!Kept(entry, old, kept)) {
             return;
         }
-        if (const int error = MoveInto(kept, path, old.modified); error != 0) {
+        if (const int error = MoveInto(kept, path, old.modified, program_); error != 0) {
             Fail(RetryOf(entry, old), old.name, error, kept);
         } else {
             ++putBack;
@@ -248,7 +251,8 @@ private:
         }
         const bool commands = entry.proven && now.content == entry.left;
         if (same != nullptr && now.content == same->content) {
-            DeleteWhileYielding(Inside(record_, same->copy)); // it holds its old bytes already
+            DeleteWhileYielding(Inside(record_, same->copy),
+                                program_); // it holds its old bytes already
             ++putBack;
         } else if (same != nullptr && (commands || !now.content)) {
             const std::string kept = Inside(record_, same->copy);
@@ -257,7 +261,8 @@ private:
             } else if (const int error = now.content ? MayDropCommandsCopy(entry, path, true) : 0;
                        error != 0) {
                 Fail(RetryOf(entry, *same), entry.name, error, kept);
-            } else if (const int error = MoveInto(kept, path, same->modified); error != 0) {
+            } else if (const int error = MoveInto(kept, path, same->modified, program_);
+                       error != 0) {
                 Fail(RetryOf(entry, *same), entry.name, error, kept);
             } else {
                 ++putBack;
@@ -270,7 +275,7 @@ private:
                 Fail(again, entry.name, error);
             } else if (!ExactlyThere(path)) {
                 // sheltered
-            } else if (const int error = DeleteWhileYielding(path); error != 0) {
+            } else if (const int error = DeleteWhileYielding(path, program_); error != 0) {
                 UndoEntry again = entry;
                 again.olds.clear();
                 Fail(again, entry.name, error);
@@ -329,12 +334,13 @@ private:
         }
         if (aside) {
             // Back under its exact name, as a kept copy comes back: a case twin stays beside it.
-            if (const int error = MoveInto(entry.trashed, path, old.modified); error != 0) {
+            if (const int error = MoveInto(entry.trashed, path, old.modified, program_);
+                error != 0) {
                 Fail(entry, entry.name, error, entry.trashed);
                 return;
             }
-            if (Fs().DeleteFolder(SetAsideFolder()) == 0) { // only when it is empty
-                SyncFolderOf(SetAsideFolder());
+            if (Fs().DeleteFolder(SetAsideFolder(program_)) == 0) { // only when it is empty
+                SyncFolderOf(SetAsideFolder(program_));
             }
             ++putBack;
             return;
@@ -343,7 +349,7 @@ private:
         if (error == kOtherDiskError) {
             // The game folder moved to another disk since: a copy, then the trashed file goes.
             const auto note = TrashNoteOf(entry.trashed);
-            error = MoveInto(entry.trashed, path, old.modified);
+            error = MoveInto(entry.trashed, path, old.modified, program_);
             if (error == 0 && note) {
                 Fs().Delete(*note);
                 SyncFolderOf(*note);
@@ -362,8 +368,8 @@ private:
     // names is made again beside instead, so that they keep what they show.
     void Renumbered(const UndoEntry& entry) {
         const UndoKept& old = entry.olds.front();
-        const std::string now = Program.ArchiveFolder + entry.name;
-        const std::string before = Program.ArchiveFolder + old.name;
+        const std::string now = program_.ArchiveFolder + entry.name;
+        const std::string before = program_.ArchiveFolder + old.name;
         const Present atBefore = PresentAt(before);
         const Present atNow = old.name == entry.name ? atBefore : PresentAt(now);
         if (atBefore.error != 0 || atNow.error != 0) {
@@ -424,7 +430,7 @@ private:
         if (Fs().KindOf(made) == EntryKind::File) {
             Fs().Delete(made);
         }
-        int error = CopyWholeFile(now, made, CopyPlacement::NewName);
+        int error = CopyWholeFile(now, made, CopyPlacement::NewName, program_);
         if (error == 0) {
             error = PutSaveNumberBack(made, entry.bytes, old.modified);
         }
@@ -451,8 +457,8 @@ private:
 
     // Whether `path` is a file, by exactly this name, of the set-aside folder, a real folder of
     // the archive folder.
-    static bool IsSetAside(const std::string& path) {
-        const std::string folder = SetAsideFolder();
+    bool IsSetAside(const std::string& path) const {
+        const std::string folder = SetAsideFolder(program_);
         return !path.empty() && FolderPart(path) == folder + kSeparator &&
                Fs().KindOf(folder) == EntryKind::Folder && IsFileOrLink(Fs().KindOf(path));
     }
@@ -468,7 +474,7 @@ private:
     // The archive is back under its old name: the renumbered one goes, or stays beside it, said.
     void RemoveRenumbered(const UndoEntry& entry, const std::string& now,
                           const std::string& before) {
-        if (const int error = DeleteWhileYielding(now); error != 0) {
+        if (const int error = DeleteWhileYielding(now, program_); error != 0) {
             UndoEntry again = entry;
             again.kind = UndoEntry::Kind::Write; // the renumbered file alone is left to go
             again.olds.clear();
@@ -484,22 +490,24 @@ private:
         return error == 0 ? Fs().SetModified(path, modified) : error;
     }
 
+    const ProgramState& program_;
     std::string record_;
 };
 
 } // namespace
 
-UndoTakenBack TakeBack(const std::function<void(std::size_t, std::size_t)>& progress) {
+UndoTakenBack TakeBack(const ProgramState& program,
+                       const std::function<void(std::size_t, std::size_t)>& progress) {
     UndoTakenBack done;
-    if (!GameFolderIsOurs()) {
+    if (!GameFolderIsOurs(program.Lock)) {
         done.notices.push_back({UndoNotice::Kind::FolderHeldElsewhere});
         return done;
     }
-    const std::string folder = RecordFolder();
+    const std::string folder = RecordFolder(program);
     const std::string recordFile = Inside(folder, kRecordName);
     UndoRecordText record;
     const RecordRead read = Fs().KindOf(folder) == EntryKind::Folder
-                                ? ReadRecordFile(recordFile, record)
+                                ? ReadRecordFile(program, recordFile, record)
                                 : RecordRead::Missing;
     if (read != RecordRead::Read || !record.complete || !record.command) {
         // Offered a moment ago: whatever stops it now is said.
@@ -509,8 +517,8 @@ UndoTakenBack TakeBack(const std::function<void(std::size_t, std::size_t)>& prog
     }
     done.command = record.command;
     // One listing of the archive folder answers for the names a renumbering's undo looks at.
-    const HeldListing held(Fs(), Program.ArchiveFolder);
-    TakingBack taking(folder);
+    const HeldListing held(Fs(), program.ArchiveFolder);
+    TakingBack taking(program, folder);
     // Last change first: a name freed by a later change is free again for an earlier one.
     const std::size_t total = record.entries.size();
     if (progress) {
@@ -525,14 +533,14 @@ UndoTakenBack TakeBack(const std::function<void(std::size_t, std::size_t)>& prog
     // The archives' old names are on the disk before the record goes: until then a new start
     // finds the record, and each archive either back or still to put back.
     if (taking.renamedArchives) {
-        if (const int error = SyncFolder(Program.ArchiveFolder); error != 0) {
+        if (const int error = SyncFolder(program.ArchiveFolder); error != 0) {
             done.leftAlone = std::move(taking.leftAlone);
             done.leftAlone.push_back({recordFile, Reason::Failed, {}, false, error});
             return done;
         }
     }
     if (taking.remaining.empty()) {
-        DropRecordFolder(folder, done.notices);
+        DropRecordFolder(program, folder, done.notices);
     } else if (!WriteRecordFile(folder, *record.command, taking.remaining)) {
         taking.leftAlone.push_back({recordFile, Reason::Failed, {}, false, EIO});
     }

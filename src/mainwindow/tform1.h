@@ -39,9 +39,6 @@ struct RenumberingStep;
 
 namespace keldrun {
 
-// The program-wide state, which the window shares with the core.
-using core::Program;
-
 class TForm2;
 class TForm3;
 class TForm4;
@@ -58,6 +55,9 @@ public:
     // False when creation ended the program: the Archives folder could not be made, or another
     // program works on this game folder.
     bool created() const { return created_; }
+
+    // The program-wide state: the window hands the core what each call needs of it.
+    core::ProgramState Program;
 
     // The other windows, created after this one.
     void attachWindows(TForm2* help, TForm3* about, TForm4* reindex);
@@ -221,7 +221,7 @@ private:
     // Why a savegame whose header gave no number cannot be archived.
     static QString whyNoNumber(const std::string& path);
     // Why a file of the archive folder is no archive to export, or nothing when it is one.
-    static std::optional<QString> whyNoArchive(const std::string& fileName);
+    std::optional<QString> whyNoArchive(const std::string& fileName) const;
     // A line for each savegame of the command that could not be archived.
     QString copyFailureLines() const;
     void startCopies();

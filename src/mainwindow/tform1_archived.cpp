@@ -101,7 +101,7 @@ void TForm1::showArchivedState() {
     std::vector<std::string> found(archivedAs_.size());
     {
         // Comparing large files yields to the window: the commands wait meanwhile.
-        const core::CopyRun comparing;
+        const core::CopyRun comparing(Program);
         for (int row = 1; row <= kSaveRows; ++row) {
             found[static_cast<std::size_t>(row)] = archiveHolding(
                 {StringGrid1->cell(1, row), StringGrid1->cell(2, row), StringGrid1->cell(3, row)});
@@ -130,7 +130,7 @@ void TForm1::drawArchived(int column, int row, const QRect& rect, QPainter& pain
 
 QString TForm1::unarchivedMarkedSaves() {
     QString lines;
-    const core::CopyRun comparing;
+    const core::CopyRun comparing(Program);
     for (int row = 1; row <= kSaveRows; ++row) {
         if (StringGrid1->cell(0, row) != kSelectionMark) {
             continue;
@@ -185,7 +185,7 @@ QString TForm1::whyNoNumber(const std::string& path) {
                                                                : u"son en-tête ne se lit pas"_s;
 }
 
-std::optional<QString> TForm1::whyNoArchive(const std::string& fileName) {
+std::optional<QString> TForm1::whyNoArchive(const std::string& fileName) const {
     if (!core::IsArchiveFileName(fileName)) {
         return u"son nom n'est pas celui d'une archive (scène.numéro)"_s;
     }
@@ -243,7 +243,7 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
     }
     // A source that cannot be opened is a failure with its cause too.
     if (const int error =
-            core::CopyWholeFile(source, target, core::CopyPlacement::ReplaceEveryCase);
+            core::CopyWholeFile(source, target, core::CopyPlacement::ReplaceEveryCase, Program);
         error != 0) {
         return fail(CauseOf(error));
     }
@@ -258,7 +258,7 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     };
     std::vector<Replaced> unarchived;
     {
-        const core::CopyRun comparing;
+        const core::CopyRun comparing(Program);
         for (std::size_t slot = 0; slot < slots; ++slot) {
             const std::string target =
                 Program.ProgramFolder + core::SavegameFileName(static_cast<int>(slot));
@@ -296,7 +296,7 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     startCopies();
     bool recorded = true;
     {
-        const core::CopyRun run;
+        const core::CopyRun run(Program);
         for (const auto& replaced : unarchived) {
             recorded = archiveSave(recording, replaced.save);
             if (!recorded) {
@@ -315,7 +315,7 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     QString archived;
     QString kept;
     {
-        const core::CopyRun comparing;
+        const core::CopyRun comparing(Program);
         for (const auto& replaced : unarchived) {
             (archiveHolding(replaced.save).empty() ? kept : archived) +=
                 u"\r\n"_s +

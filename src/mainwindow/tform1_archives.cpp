@@ -108,6 +108,7 @@ void TForm1::RefreshArchiveList() {
     StringGrid2->setColumn(0, 1, std::move(marks));
     StringGrid2->setColumn(1, 1, entries);
     if (reindex_ != nullptr) {
+        reindex_->setArchiveCount(Program.ArchiveCount);
         reindex_->StringGrid2->setRowCount(rows);
         reindex_->StringGrid2->setColumn(0, 1, std::move(numbers));
         reindex_->StringGrid2->setColumn(1, 1, std::move(entries));
@@ -199,7 +200,7 @@ void TForm1::BtExporterClick() {
     }
     std::vector<std::string> failed;
     // Archiving first, where the player asks for it, is part of the export: one undo takes both.
-    core::UndoRecording recording(core::UndoCommand::Export);
+    core::UndoRecording recording(Program, core::UndoCommand::Export);
     const ExportGuard guard = guardExport(recording, sources.size());
     if (guard == ExportGuard::Cancel) {
         return;
@@ -208,7 +209,7 @@ void TForm1::BtExporterClick() {
         sources.clear();
     }
     {
-        const core::CopyRun run;
+        const core::CopyRun run(Program);
         for (std::size_t slot = 0; slot < sources.size(); ++slot) {
             const std::string target = core::SavegameFileName(static_cast<int>(slot));
             const bool recorded = recording.BeforeWrite(
@@ -219,7 +220,7 @@ void TForm1::BtExporterClick() {
             }
             Program.CopyErrorFlag = false;
             const int error = core::CopyFileBlocks(Program.ArchiveFolder + sources[slot],
-                                                   Program.ProgramFolder + target, 0);
+                                                   Program.ProgramFolder + target, 0, Program);
             if (error != 0 || Program.CopyErrorFlag) {
                 failed.push_back(sources[slot]);
                 continue;

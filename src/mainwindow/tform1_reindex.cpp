@@ -46,7 +46,7 @@ void TForm1::BtIndexerClick() {
     }
     // A number out of range, or an index too large to be a number, stops the renumbering
     // before any archive is touched; the folders are shown as they now are all the same.
-    core::UndoRecording recording(core::UndoCommand::Reindexing);
+    core::UndoRecording recording(Program, core::UndoCommand::Reindexing);
     try {
         if (way == toolkit::MessageResult::Yes) {
             renumberByHand(recording);
@@ -64,9 +64,8 @@ namespace {
 
 // Only a file named and made like an archive is renumbered: any other file of the folder (a
 // readme, notes) keeps its name and every byte.
-bool IsRenumberable(const std::string& fileName) {
-    return core::IsArchiveFileName(fileName) &&
-           !core::LacksSaveHeader(Program.ArchiveFolder + fileName);
+bool IsRenumberable(const std::string& archiveFolder, const std::string& fileName) {
+    return core::IsArchiveFileName(fileName) && !core::LacksSaveHeader(archiveFolder + fileName);
 }
 
 // An archive that cannot be renumbered, and why.
@@ -123,7 +122,7 @@ void TForm1::renumberRows(core::UndoRecording& recording, const std::vector<RowN
     toolkit::Yield();
     const QString title = u"Réindexage des archives…"_s;
     const auto [obstacles, notices, syncError] = core::RenumberArchives(
-        Program.ArchiveFolder, run, recording, [&](const core::RenumberingStep& step) {
+        Program.ArchiveFolder, run, recording, Program, [&](const core::RenumberingStep& step) {
             if (step.position == 1) {
                 showProgress(title, 0, step.total);
             }
@@ -154,7 +153,7 @@ void TForm1::renumberByHand(core::UndoRecording& recording) {
     const auto files = archiveFiles();
     std::vector<bool> archives;
     for (const auto& fileName : files) {
-        archives.push_back(IsRenumberable(fileName));
+        archives.push_back(IsRenumberable(Program.ArchiveFolder, fileName));
     }
     reindex_->ArchiveRows = archives;
     reindex_->RowFiles = files;
@@ -188,7 +187,7 @@ void TForm1::renumberInListOrder(core::UndoRecording& recording) {
     std::int64_t number = 0; // no number is spent on a file that is no archive
     for (int row = 1; row <= Program.ArchiveCount; ++row) {
         const std::string& fileName = files[static_cast<std::size_t>(row - 1)];
-        if (IsRenumberable(fileName)) {
+        if (IsRenumberable(Program.ArchiveFolder, fileName)) {
             rows.push_back({row, fileName, core::ToSaveNumber(++number)});
         }
     }

@@ -163,8 +163,8 @@ void TForm1::ArchiveSelectedSaves() {
                 {StringGrid1->cell(1, row), StringGrid1->cell(2, row), StringGrid1->cell(3, row)});
         }
     }
-    const core::CopyRun run;
-    core::UndoRecording recording(core::UndoCommand::Archiving);
+    const core::CopyRun run(Program);
+    core::UndoRecording recording(Program, core::UndoCommand::Archiving);
     for (const auto& save : marked) {
         if (!archiveSave(recording, save)) {
             break;
@@ -203,7 +203,7 @@ void TForm1::SupprimerClick() {
         return;
     }
     std::vector<std::string> kept;
-    core::UndoRecording recording(core::UndoCommand::Deletion);
+    core::UndoRecording recording(Program, core::UndoCommand::Deletion);
     for (int row = 1; row <= kSaveRows; ++row) {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
             const std::string& name = StringGrid1->cell(1, row);

@@ -30,7 +30,6 @@ namespace keldrun {
 using namespace Qt::Literals::StringLiterals;
 
 TForm1::TForm1(const std::string& executablePath, QWidget* parent) : QMainWindow(parent) {
-    Program = {};
     setWindowTitle(u"Form1"_s);
     buildLayout();
     buildMenus();
@@ -42,11 +41,7 @@ TForm1::TForm1(const std::string& executablePath, QWidget* parent) : QMainWindow
     toolkit::RunGuarded([&] { FormCreate(executablePath); });
 }
 
-TForm1::~TForm1() {
-    if (Program.Lock == lock_.get()) {
-        Program.Lock = nullptr;
-    }
-}
+TForm1::~TForm1() = default;
 
 void TForm1::attachWindows(TForm2* help, TForm3* about, TForm4* reindex) {
     help_ = help;
@@ -92,7 +87,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     FileListBox1.setFolder(Program.ProgramFolder);
     FileListBox2.setFolder(Program.ArchiveFolder);
     Program.ArchiveFolder += core::kSeparator;
-    ShowUndoNotices(core::CompleteUndoRecord());
+    ShowUndoNotices(core::CompleteUndoRecord(Program));
     StringGrid1->setCell(0, 0, " S");
     StringGrid1->setCell(1, 0, " Fichier");
     StringGrid1->setCell(2, 0, "       Description de la sc\xE8ne");

@@ -138,7 +138,7 @@ void TForm1::endProgress() {
 }
 
 void TForm1::showUndo() {
-    const auto command = core::RecordedCommand();
+    const auto command = core::RecordedCommand(Program);
     Annuler1->setText(UndoText(command));
     Annuler1->setEnabled(command.has_value());
 }
@@ -158,10 +158,11 @@ void TForm1::Annuler1Click() {
     {
         // Deleting what the command made may free a large file: the window turns meanwhile,
         // the other commands held back.
-        const core::CopyRun run;
-        const QString step = UndoText(core::RecordedCommand()).remove(u'&') + u"…"_s;
-        done = core::TakeBack(
-            [&](std::size_t taken, std::size_t total) { showProgress(step, taken, total); });
+        const core::CopyRun run(Program);
+        const QString step = UndoText(core::RecordedCommand(Program)).remove(u'&') + u"…"_s;
+        done = core::TakeBack(Program, [&](std::size_t taken, std::size_t total) {
+            showProgress(step, taken, total);
+        });
         endProgress();
     }
     ShowUndoNotices(done.notices);

@@ -117,7 +117,8 @@ public:
     // A save over a savegame in place changes no name in the game folder: the folder's watch
     // tells writes too, and the stamps tell whether the table shows the files as they are.
     void noteSavegames() {
-        savegamesSeen_ = Seen(Program.ProgramFolder, SavegamesAmong(form_.FileListBox1.items()));
+        savegamesSeen_ =
+            Seen(form_.Program.ProgramFolder, SavegamesAmong(form_.FileListBox1.items()));
     }
 
 private:
@@ -167,7 +168,7 @@ private:
     // reindex window), the panels are what the command reads and fills: the look waits for
     // its end.
     bool busy() const {
-        return Program.CopyRunning || toolkit::HandlerRunning() ||
+        return form_.Program.CopyRunning || toolkit::HandlerRunning() ||
                QApplication::activeModalWidget() != nullptr ||
                (form_.reindex_ != nullptr && form_.reindex_->isVisible());
     }
@@ -190,21 +191,21 @@ private:
     // program's lock holds the archive folder. The archive folder is made and deleted in the
     // game folder: each change there takes it again, and its panel is owed a look.
     void keepWatching() {
-        if (!game_.watch.Watching() && watch(game_, Program.ProgramFolder)) {
+        if (!game_.watch.Watching() && watch(game_, form_.Program.ProgramFolder)) {
             game_.owed = true;
         }
         if (archives_.watch.Watching() && !game_.owed) {
             return;
         }
-        if (watch(archives_, Program.ArchiveFolder)) {
+        if (watch(archives_, form_.Program.ArchiveFolder)) {
             archives_.owed = true;
         }
     }
 
     // A missing folder is waited for: its panel shows it again once it is back.
     void followSavegames() {
-        if (!core::Fs().IsFolder(Program.ProgramFolder) ||
-            Seen(Program.ProgramFolder, SavegamesAmong(form_.FileListBox1.readNow())) ==
+        if (!core::Fs().IsFolder(form_.Program.ProgramFolder) ||
+            Seen(form_.Program.ProgramFolder, SavegamesAmong(form_.FileListBox1.readNow())) ==
                 savegamesSeen_) {
             return;
         }
@@ -230,7 +231,7 @@ private:
     }
 
     void followArchives() {
-        if (!core::Fs().IsFolder(Program.ArchiveFolder)) {
+        if (!core::Fs().IsFolder(form_.Program.ArchiveFolder)) {
             return;
         }
         // The archive list keeps its own order: the names are compared as sets.

@@ -3,7 +3,6 @@
 
 #include "core/names.h"
 #include "core/numbers.h"
-#include "core/program_state.h"
 #include "toolkit/error_report.h"
 #include "toolkit/fonts.h"
 #include "toolkit/mark_image.h"
@@ -106,7 +105,7 @@ void TForm4::FormClose() {
 }
 
 void TForm4::StringGrid2MouseUp(Qt::MouseButton, Qt::KeyboardModifiers, QPoint at) {
-    if (core::Program.ArchiveCount == 0) {
+    if (archiveCount_ == 0) {
         return;
     }
     const auto cell = StringGrid2->cellAt(at);

@@ -55,6 +55,10 @@ public:
     // The value of each data row at the last check; emptied when the window closes.
     std::vector<std::int32_t> IndexValues;
 
+    // How many archives the main window lists; set by it as it fills the rows. A click with
+    // none edits nothing.
+    void setArchiveCount(int count) { archiveCount_ = count; }
+
 protected:
     void showEvent(QShowEvent* event) override;
     void done(int result) override;
@@ -73,6 +77,7 @@ private:
 
     // The rows that the last good check passed, while Valider stands for them.
     std::optional<Rows> checked_;
+    int archiveCount_ = 0;
 };
 
 } // namespace keldrun

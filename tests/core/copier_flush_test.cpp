@@ -78,7 +78,7 @@ std::size_t IndexOf(const std::vector<FsCall>& calls, FsOperation operation) {
 } // namespace
 
 TEST(CopierFlushTest, TheWindowTurnsWhileTheCopyGoesToTheDiskAndOnlyThenReplacesTheTarget) {
-    Program = {};
+    CopyState copying;
     TempFolder dir;
     dir.write("savegame.4", std::string(100000, 'n'));
     dir.write("Ville.007", "ancien");
@@ -87,7 +87,7 @@ TEST(CopierFlushTest, TheWindowTurnsWhileTheCopyGoesToTheDiskAndOnlyThenReplaces
     ScopedFileSystem installed(fs);
     SetYieldHook([&] { awaiting.Turn(); });
 
-    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0, copying), 0);
     SetYieldHook(nullptr);
 
     EXPECT_TRUE(awaiting.TurnedMeanwhile());
@@ -113,24 +113,23 @@ TEST(CopierFlushTest, TheWindowTurnsWhileTheCopyGoesToTheDiskAndOnlyThenReplaces
 // Replacing an archive leaves the old one in the undo record; the next command frees it, and
 // freeing a large file takes the disk a while.
 TEST(CopierFlushTest, TheWindowTurnsWhileACommandDeletesAFile) {
-    Program = {};
+    CopyState copying;
     TempFolder dir;
     dir.write("garde-1", std::string(100000, 'g'));
     AwaitingTheWindow awaiting(FsOperation::Delete);
     ScopedFileSystem installed(awaiting);
     SetYieldHook([&] { awaiting.Turn(); });
     {
-        const CopyRun run;
-        EXPECT_EQ(DeleteWhileYielding(dir.text() + "garde-1"), 0);
+        const CopyRun run(copying);
+        EXPECT_EQ(DeleteWhileYielding(dir.text() + "garde-1", copying), 0);
         EXPECT_TRUE(awaiting.TurnedMeanwhile());
-        EXPECT_NE(DeleteWhileYielding(dir.text() + "absent"), 0); // the error comes back
+        EXPECT_NE(DeleteWhileYielding(dir.text() + "absent", copying), 0); // the error comes back
     }
     SetYieldHook(nullptr);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "garde-1"));
 }
 
 TEST(CopierFlushTest, ComparingTwoFilesYieldsBeforeEachBlock) {
-    Program = {};
     TempFolder dir;
     const std::string bytes(10 * kCopyBlockSize, 'c');
     dir.write("savegame.2", bytes);

@@ -26,7 +26,6 @@ namespace {
 class CopierTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        Program = {};
         SetYieldHook([this] { ++yields; });
     }
     void TearDown() override { SetYieldHook(nullptr); }
@@ -73,6 +72,7 @@ protected:
     };
 
     TempFolder dir;
+    CopyState copying;
     int yields = 0;
 };
 
@@ -99,7 +99,8 @@ TEST_F(CopierTest, CopiesInBlocksWithAYieldBeforeEach) {
         // turns of the window while the copy goes to the disk.
         std::vector<int> readsAtYield;
         SetYieldHook([&] { readsAtYield.push_back(counter.reads); });
-        EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
+        EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0, copying),
+                  0);
         EXPECT_EQ(fs.Moved(FsOperation::Read), c.reads);
         const int blocks = static_cast<int>(c.reads.size());
         ASSERT_GE(readsAtYield.size(), c.reads.size());
@@ -111,7 +112,7 @@ TEST_F(CopierTest, CopiesInBlocksWithAYieldBeforeEach) {
         std::filesystem::remove(dir.path() / "Ville.007");
         EXPECT_EQ(Names(), std::set<std::string>{"savegame.4"});
     }
-    EXPECT_FALSE(Program.CopyErrorFlag);
+    EXPECT_FALSE(copying.CopyErrorFlag);
 }
 
 TEST_F(CopierTest, ReplacesTheTargetAndMakesItAnOrdinaryFile) {
@@ -119,27 +120,46 @@ TEST_F(CopierTest, ReplacesTheTargetAndMakesItAnOrdinaryFile) {
     dir.write("SAVEGAME.0", Bytes(50000)); // the same slot in another A-Z case
     using std::filesystem::perms;
     std::filesystem::permissions(dir.path() / "savegame.4", perms::owner_read);
-    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "savegame.0", 0), 0);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "savegame.0", 0, copying), 0);
     EXPECT_EQ(Names().size(), 2u); // one file for the slot
     EXPECT_TRUE(Contents("savegame.0") == Bytes(100));
     unsigned attributes = 99;
     EXPECT_EQ(Fs().GetAttributes(dir.text() + "savegame.0", attributes), 0);
     EXPECT_EQ(Compared(attributes), 0u);
 
-    EXPECT_EQ(
-        CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", kAttributeReadOnly), 0);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007",
+                             kAttributeReadOnly, copying),
+              0);
     EXPECT_EQ(Fs().GetAttributes(dir.text() + "Ville.007", attributes), 0);
     EXPECT_EQ(Compared(attributes), kAttributeReadOnly);
 }
 
 TEST_F(CopierTest, AMissingSourceIsFlaggedAndTouchesNoTarget) {
     dir.write("Ville.007", "ancien");
-    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), 0);
-    EXPECT_TRUE(Program.CopyErrorFlag);
-    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Neuf.008", 0), 0);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0, copying), 0);
+    EXPECT_TRUE(copying.CopyErrorFlag);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Neuf.008", 0, copying), 0);
     EXPECT_EQ(Names(), std::set<std::string>{"Ville.007"});
     EXPECT_EQ(Contents("Ville.007"), "ancien");
     EXPECT_EQ(yields, 0);
+}
+
+// The program's own copies keep out of the user's flag: one set before fails none of them, and
+// a source that cannot be opened is an error of its own.
+TEST_F(CopierTest, AWholeFileCopyNeitherReadsNorSetsTheFlag) {
+    dir.write("savegame.4", "nouveau");
+    for (const bool flagged : {false, true}) {
+        copying.CopyErrorFlag = flagged;
+        EXPECT_EQ(CopyWholeFile(dir.text() + "savegame.4", dir.text() + "Ville.007",
+                                CopyPlacement::ReplaceEveryCase, copying),
+                  0);
+        EXPECT_EQ(Contents("Ville.007"), "nouveau");
+        EXPECT_EQ(CopyWholeFile(dir.text() + "absent.4", dir.text() + "Neuf.008",
+                                CopyPlacement::NewName, copying),
+                  kNotFound);
+        EXPECT_EQ(copying.CopyErrorFlag, flagged);
+    }
+    EXPECT_EQ(Names(), (std::set<std::string>{"savegame.4", "Ville.007"}));
 }
 
 TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
@@ -173,7 +193,7 @@ TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
             fs.Inject(fault);
         }
         ScopedFileSystem installed(fs);
-        EXPECT_EQ(CopyFileBlocks(source, c.target, 0), c.error);
+        EXPECT_EQ(CopyFileBlocks(source, c.target, 0, copying), c.error);
         EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
         EXPECT_EQ(Contents("Ville.007"), "ancien");
         EXPECT_TRUE(Contents("savegame.4") == Bytes(20000));
@@ -182,10 +202,10 @@ TEST_F(CopierTest, EveryFailureLeavesTheOldTargetAndNothingElse) {
 
     // A read-only target resists its replacement.
     std::filesystem::permissions(dir.path() / "Ville.007", std::filesystem::perms::owner_read);
-    EXPECT_EQ(CopyFileBlocks(source, target, 0), kAccessDenied);
+    EXPECT_EQ(CopyFileBlocks(source, target, 0, copying), kAccessDenied);
     EXPECT_EQ(Contents("Ville.007"), "ancien");
     EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
-    EXPECT_FALSE(Program.CopyErrorFlag);
+    EXPECT_FALSE(copying.CopyErrorFlag);
 }
 
 // The target's folder is synced after the move; when that fails the new bytes are in place, but
@@ -196,7 +216,7 @@ TEST_F(CopierTest, AFailedFolderSyncIsReportedWithTheNewBytesInPlace) {
     FaultyFileSystem fs;
     fs.Inject(Fault::Error(FsOperation::SyncFolder, dir.text(), EIO));
     ScopedFileSystem installed(fs);
-    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0), EIO);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0, copying), EIO);
     EXPECT_TRUE(Contents("Ville.007") == Bytes(20000));
     EXPECT_EQ(Names(), (std::set<std::string>{"Ville.007", "savegame.4"}));
     ExpectAllClosed(fs);
@@ -230,7 +250,8 @@ TEST_F(CopierTest, AFullDiskLeavesTheOldTarget) {
     rlimit small = saved;
     small.rlim_cur = 65536;
     ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    const int result = CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0);
+    const int result =
+        CopyFileBlocks(dir.text() + "savegame.4", dir.text() + "Ville.007", 0, copying);
     ::setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(result, EFBIG);

@@ -67,19 +67,21 @@ TEST(DiskNames, ListedNamesShowAsMeant) {
 }
 
 TEST(DiskNames, ExportReachesExactlyItsFile) {
+    CopyState copying;
     for (const auto* name : kEveryName) {
         Folder folder;
         const std::string target = folder.game.text() + "savegame.3";
-        ASSERT_EQ(CopyFileBlocks(folder.listed(*name), target, 0), 0) << *name;
+        ASSERT_EQ(CopyFileBlocks(folder.listed(*name), target, 0, copying), 0) << *name;
         EXPECT_EQ(Contents(folder.game.path() / "savegame.3"), folder.bytes[*name]);
         folder.othersKept("");
     }
 }
 
 TEST(DiskNames, RenumberingKeepsTheDescriptionsBytes) {
+    const CopyState copying;
     for (const auto* name : kEveryName) {
         Folder folder;
-        ASSERT_EQ(RenumberArchive(folder.listed(*name), 42).number, "042") << *name;
+        ASSERT_EQ(RenumberArchive(folder.listed(*name), 42, copying).number, "042") << *name;
         const std::string renamed = name->substr(0, name->rfind('.')) + ".042";
         std::string expected = folder.bytes[*name];
         expected[75] = 42;

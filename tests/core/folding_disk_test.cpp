@@ -46,6 +46,7 @@ protected:
 
     TempFolder root_;
     std::unique_ptr<FoldDisk> disk_;
+    CopyState copying;
 };
 
 TEST_P(FoldingDisk, TheDiskItselfKeepsBytesAndFoldsCase) {
@@ -66,9 +67,9 @@ TEST_P(FoldingDisk, ACopyOverAnotherSpellingOfItsNameLeavesTheCopy) {
     write("savegame.2", "ville");
     write("VILLE.007", "ville");
     write("source", "nouveau");
-    EXPECT_EQ(CopyFileBlocks(on() + "source", on() + "savegame.0", 0), 0);
-    EXPECT_EQ(CopyFileBlocks(on() + "source", on() + "Savegame.1", 0), 0);
-    EXPECT_EQ(CopyFileBlocks(on() + "savegame.2", on() + "Ville.007", 0), 0);
+    EXPECT_EQ(CopyFileBlocks(on() + "source", on() + "savegame.0", 0, copying), 0);
+    EXPECT_EQ(CopyFileBlocks(on() + "source", on() + "Savegame.1", 0, copying), 0);
+    EXPECT_EQ(CopyFileBlocks(on() + "savegame.2", on() + "Ville.007", 0, copying), 0);
     const std::map<std::string, std::string> expected{{"SAVEGAME.0", "nouveau"},
                                                       {"SAVEGAME.1", "nouveau"},
                                                       {"VILLE.007", "ville"},

@@ -54,13 +54,13 @@ TEST(WindowsFileSystem, AFolderWithoutADriveLetterHasNoFreeSpace) {
 
 TEST(WindowsFileSystem, ADeviceNameIsNoFile) {
     TempFolder dir;
-    Program = {};
+    CopyState copying;
     FileHandle file = kNoFile;
     EXPECT_EQ(Fs().Open(dir.text() + "NUL.003", OpenMode::Read, file), kInvalidNameError);
     EXPECT_EQ(file, kNoFile);
     // Copied, it gave an empty savegame; AUX or COM1 would make the copy wait forever.
-    EXPECT_EQ(CopyFileBlocks(dir.text() + "NUL.003", dir.text() + "savegame.0", 0), 0);
-    EXPECT_TRUE(Program.CopyErrorFlag);
+    EXPECT_EQ(CopyFileBlocks(dir.text() + "NUL.003", dir.text() + "savegame.0", 0, copying), 0);
+    EXPECT_TRUE(copying.CopyErrorFlag);
     EXPECT_FALSE(Fs().IsFile(dir.text() + "savegame.0"));
 }
 

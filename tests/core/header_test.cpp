@@ -30,6 +30,7 @@ protected:
     }
 
     TempFolder dir;
+    const CopyState copying;
 };
 
 } // namespace
@@ -94,7 +95,8 @@ TEST_F(HeaderTest, RenumberingRewritesTwoBytesAndTheExtension) {
                                       "donn\xE9"
                                       "es du jeu");
         archives.write("Le pont.003", game);
-        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", c.number);
+        const Renumbered renumbered =
+            RenumberArchive(archives.text() + "Le pont.003", c.number, copying);
         EXPECT_EQ(renumbered.number, std::string(c.name).substr(8));
         EXPECT_EQ(ProblemOf(renumbered), "");
         EXPECT_FALSE(std::filesystem::exists(archives.path() / "Le pont.003"));
@@ -108,7 +110,7 @@ TEST_F(HeaderTest, RenumberingRewritesTwoBytesAndTheExtension) {
 
 TEST_F(HeaderTest, RenumberingToItsOwnNumberKeepsTheName) {
     dir.write("Le pont.012", Save("Le pont", 3, 0));
-    const Renumbered renumbered = RenumberArchive(dir.text() + "Le pont.012", 12);
+    const Renumbered renumbered = RenumberArchive(dir.text() + "Le pont.012", 12, copying);
     EXPECT_EQ(renumbered.number, "012");
     EXPECT_EQ(ProblemOf(renumbered), "");
     EXPECT_EQ(Contents("Le pont.012"), Save("Le pont", 12, 0));
@@ -128,7 +130,7 @@ TEST_F(HeaderTest, RenumberingLeavesAnArchivesOtherNamesAsTheyWere) {
         const std::string old = Save("Le pont", 3, 0, "partie");
         archives.write(c.name, old);
         std::filesystem::create_hard_link(archives.path() / c.name, backup.path() / c.name);
-        const Renumbered result = RenumberArchive(archives.text() + c.name, 12);
+        const Renumbered result = RenumberArchive(archives.text() + c.name, 12, copying);
         EXPECT_EQ(result.number, "012");
         EXPECT_EQ(ProblemOf(result), "");
         std::ifstream renumbered(archives.path() / c.renumbered, std::ios::binary);
@@ -143,12 +145,12 @@ TEST_F(HeaderTest, RenumberingLeavesAnArchivesOtherNamesAsTheyWere) {
 
 TEST_F(HeaderTest, RenumberingLeavesAShortOrMissingArchiveAlone) {
     dir.write("Le pont.003", Save("Le pont", 3, 0).substr(0, 76));
-    const Renumbered shortHeader = RenumberArchive(dir.text() + "Le pont.003", 12);
+    const Renumbered shortHeader = RenumberArchive(dir.text() + "Le pont.003", 12, copying);
     EXPECT_EQ(shortHeader.number, "");
     EXPECT_EQ(ProblemOf(shortHeader), "");
     EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0).substr(0, 76));
 
-    const Renumbered missing = RenumberArchive(dir.text() + "Absent.003", 12);
+    const Renumbered missing = RenumberArchive(dir.text() + "Absent.003", 12, copying);
     EXPECT_EQ(missing.number, "");
     EXPECT_EQ(ProblemOf(missing), "open failed " + std::to_string(ENOENT));
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "Absent.012"));
@@ -161,7 +163,7 @@ TEST_F(HeaderTest, RenumberingNeverReplacesAnotherFile) {
         TempFolder archives;
         archives.write("Le pont.003", Save("Le pont", 3, 0));
         archives.write(other, "autre");
-        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", 12);
+        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", 12, copying);
         EXPECT_EQ(renumbered.number, "");
         EXPECT_EQ(ProblemOf(renumbered), "name taken Le pont.012");
         std::ifstream kept(archives.path() / "Le pont.003", std::ios::binary);
@@ -178,7 +180,7 @@ TEST_F(HeaderTest, AFailedRenameWritesTheOldNumberBack) {
     fs.Inject(
         Fault::Error(FsOperation::RenameNoReplace, dir.text() + "Le pont.003", kFileExistsError));
     ScopedFileSystem installed(fs);
-    const Renumbered renumbered = RenumberArchive(dir.text() + "Le pont.003", 12);
+    const Renumbered renumbered = RenumberArchive(dir.text() + "Le pont.003", 12, copying);
     EXPECT_EQ(renumbered.number, "");
     EXPECT_EQ(ProblemOf(renumbered), "name taken Le pont.012");
     EXPECT_EQ(Contents("Le pont.003"), Save("Le pont", 3, 0));
@@ -202,7 +204,7 @@ TEST_F(HeaderTest, AFailedOrShortWriteChangesNothing) {
         FaultyFileSystem fs;
         fs.Inject(c.fault);
         ScopedFileSystem installed(fs);
-        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", 12);
+        const Renumbered renumbered = RenumberArchive(archives.text() + "Le pont.003", 12, copying);
         EXPECT_EQ(renumbered.number, "");
         std::ifstream kept(archives.path() / "Le pont.003", std::ios::binary);
         EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), Save("Le pont", 3, 0));

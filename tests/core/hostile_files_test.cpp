@@ -26,11 +26,10 @@ namespace {
 // A game folder and a folder outside it.
 class HostileFiles : public ::testing::Test {
 protected:
-    void SetUp() override { Program = {}; }
-
     std::string Archive() const { return dir.text() + "Le pont.003"; }
 
     TempFolder dir, outside;
+    CopyState copying;
     const std::string game = SavegameBytes("Le pont", 3,
                                            "donn\xE9"
                                            "es du jeu");
@@ -60,7 +59,7 @@ template <typename Call> bool ComesBack(const std::filesystem::path& pipe, Call 
 TEST_F(HostileFiles, RenumberingRefusesALinkAndChangesNothing) {
     outside.write("ailleurs", game);
     std::filesystem::create_symlink(outside.path() / "ailleurs", dir.path() / "Le pont.003");
-    const Renumbered renumbered = RenumberArchive(Archive(), 12);
+    const Renumbered renumbered = RenumberArchive(Archive(), 12, copying);
     EXPECT_EQ(renumbered.number, "");
     EXPECT_EQ(ProblemOf(renumbered), "open failed " + std::to_string(ELOOP));
     EXPECT_EQ(Contents(outside.path() / "ailleurs"), game);
@@ -79,7 +78,7 @@ TEST_F(HostileFiles, ExportAndDeletionReplaceTheLinkNotWhatItPointsTo) {
     EXPECT_EQ(ReadSaveHeader(dir.text() + "savegame.0", description, number), 0);
     EXPECT_EQ(number, "?");
 
-    EXPECT_EQ(CopyFileBlocks(Archive(), dir.text() + "savegame.0", 0), 0);
+    EXPECT_EQ(CopyFileBlocks(Archive(), dir.text() + "savegame.0", 0, copying), 0);
     EXPECT_FALSE(std::filesystem::is_symlink(dir.path() / "savegame.0"));
     EXPECT_EQ(Contents(dir.path() / "savegame.0"), game);
     EXPECT_EQ(Fs().Delete(dir.text() + "savegame.1"), 0);
@@ -95,7 +94,7 @@ TEST_F(HostileFiles, APipeOrADeviceUnderAFileNameNeverBlocks) {
     for (const char* name : {"savegame.3", "Le pont.003", "Le zero.003"}) {
         SCOPED_TRACE(name);
         const std::string path = dir.text() + name;
-        Program.CopyErrorFlag = false;
+        copying.CopyErrorFlag = false;
         std::string description = "ancien", number = "042";
         int readError = 0;
         EXPECT_TRUE(ComesBack(dir.path() / name,
@@ -104,11 +103,12 @@ TEST_F(HostileFiles, APipeOrADeviceUnderAFileNameNeverBlocks) {
         EXPECT_EQ(description, "");
         EXPECT_EQ(number, "042");
         EXPECT_TRUE(ComesBack(dir.path() / name, [&] {
-            EXPECT_EQ(CopyFileBlocks(path, dir.text() + "savegame.0", 0), 0);
+            EXPECT_EQ(CopyFileBlocks(path, dir.text() + "savegame.0", 0, copying), 0);
         }));
-        EXPECT_TRUE(Program.CopyErrorFlag);
+        EXPECT_TRUE(copying.CopyErrorFlag);
         Renumbered renumbered;
-        EXPECT_TRUE(ComesBack(dir.path() / name, [&] { renumbered = RenumberArchive(path, 12); }));
+        EXPECT_TRUE(
+            ComesBack(dir.path() / name, [&] { renumbered = RenumberArchive(path, 12, copying); }));
         const int refused = std::filesystem::is_symlink(dir.path() / name) ? ELOOP : EINVAL;
         EXPECT_EQ(renumbered.number, "");
         EXPECT_EQ(ProblemOf(renumbered), "open failed " + std::to_string(refused));
@@ -122,7 +122,7 @@ TEST_F(HostileFiles, AReadOnlyArchiveIsNotRenumberedEvenByRoot) {
     std::filesystem::permissions(dir.path() / "Le pont.003",
                                  std::filesystem::perms::owner_read |
                                      std::filesystem::perms::group_write);
-    const Renumbered renumbered = RenumberArchive(Archive(), 12);
+    const Renumbered renumbered = RenumberArchive(Archive(), 12, copying);
     EXPECT_EQ(renumbered.number, "");
     EXPECT_EQ(ProblemOf(renumbered), "open failed " + std::to_string(EACCES));
     EXPECT_EQ(Contents(dir.path() / "Le pont.003"), game);

@@ -278,8 +278,9 @@ TEST_F(PowerCutTest, AfterTheCutEveryCallFailsAndDoesNothing) {
 // target is the old file or the new one, and once the copy has returned it is the new one.
 TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
     const std::string bytes(3 * kCopyBlockSize + 5, 'n');
+    CopyState copying;
     const auto copy = [&](std::optional<std::size_t> cutAfter) {
-        Program = {};
+        copying = {};
         Lay();
         dir.write("savegame.4", bytes);
         FaultyFileSystem fs;
@@ -288,7 +289,7 @@ TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
             fs.CutAfter(*cutAfter);
         }
         ScopedFileSystem installed(fs);
-        const int error = CopyFileBlocks(root + "savegame.4", root + "Ville.007", 0);
+        const int error = CopyFileBlocks(root + "savegame.4", root + "Ville.007", 0, copying);
         fs.ApplyPowerCut();
         return std::pair(error, fs.Calls().size());
     };
@@ -304,6 +305,6 @@ TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
         const Tree tree = TreeOf(dir.path());
         EXPECT_TRUE(tree == old || tree == copied);
         // A cut in the copy is a failure it reports.
-        EXPECT_EQ(tree == copied, error == 0 && !Program.CopyErrorFlag);
+        EXPECT_EQ(tree == copied, error == 0 && !copying.CopyErrorFlag);
     }
 }

@@ -50,7 +50,8 @@ Outcome Renumber(const std::vector<Fault>& faults, const std::string& bytes = kO
     Outcome run;
     {
         ScopedFileSystem installed(fs);
-        const Renumbered renumbered = RenumberArchive(dir.text() + kOldName, kNewNumber);
+        const CopyState copying;
+        const Renumbered renumbered = RenumberArchive(dir.text() + kOldName, kNewNumber, copying);
         run.result = renumbered.number;
         run.problem = ProblemOf(renumbered);
     }
@@ -204,7 +205,8 @@ TEST(RenumberingFaults, ANameTooLongForTheDiskIsNoNameTaken) {
     TempFolder dir;
     const std::string name = std::string(251, 'x') + ".003";
     dir.write(name, kOldBytes);
-    const Renumbered renumbered = RenumberArchive(dir.text() + name, 1000);
+    const CopyState copying;
+    const Renumbered renumbered = RenumberArchive(dir.text() + name, 1000, copying);
     EXPECT_EQ(renumbered.number, "");
     EXPECT_EQ(ProblemOf(renumbered), "not modified");
     EXPECT_EQ(NamesIn(dir.path()), std::set<std::string>{name});

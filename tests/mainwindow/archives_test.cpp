@@ -46,7 +46,7 @@ private Q_SLOTS:
                                                   " LISEZMOI"};
         QCOMPARE(Entries(form()), entries);
         QCOMPARE(Column(*grid(), 1), entries);
-        QCOMPARE(Program.ArchiveCount, 7);
+        QCOMPARE(form().Program.ArchiveCount, 7);
         QCOMPARE(form().Label6->text(), u"7"_s);
         QVERIFY(form().BtIndexer->isEnabled());
         const auto& reindex = *program_->form4.StringGrid2;
@@ -102,7 +102,7 @@ private Q_SLOTS:
         ClickRow(grid(), 20);
         QCOMPARE(messages_.size(), 2);
         QCOMPARE(Marked(*grid()).back(), 16);
-        QCOMPARE(Program.SelectedArchiveCount, 15);
+        QCOMPARE(form().Program.SelectedArchiveCount, 15);
     }
 
     void marksFollowTheirArchive() {
@@ -122,7 +122,7 @@ private Q_SLOTS:
         QCOMPARE(Marked(*grid()), std::vector<int>{2});
         QCOMPARE(grid()->cell(1, 2), "020 C");
         QCOMPARE(form().Label3->text(), u"1"_s);
-        QCOMPARE(Program.SelectedArchiveCount, 1);
+        QCOMPARE(form().Program.SelectedArchiveCount, 1);
 
         // Every archive gone: the panel says so.
         std::filesystem::remove(game_->path() / "Archives" / "C.020");

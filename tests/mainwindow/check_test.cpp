@@ -76,8 +76,8 @@ private Q_SLOTS:
         QCOMPARE(f.Verifier1->text(), u"&Vérifier les archives"_s);
         // A file that does not open: none can be made so for root.
         core::FaultyFileSystem fs;
-        fs.Inject(core::Fault::Error(core::FsOperation::Open, Program.ArchiveFolder + "Le pont.003",
-                                     EACCES));
+        fs.Inject(core::Fault::Error(core::FsOperation::Open,
+                                     form().Program.ArchiveFolder + "Le pont.003", EACCES));
         {
             core::ScopedFileSystem installed(fs);
             checkFromTheMenu();

@@ -48,7 +48,7 @@ private Q_SLOTS:
             }
         }
         open();
-        QCOMPARE(QString::fromStdString(Program.GameExeName), detected);
+        QCOMPARE(QString::fromStdString(form().Program.GameExeName), detected);
         QCOMPARE(form().LabelKeldrun->text(), detected);
     }
 

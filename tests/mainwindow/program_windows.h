@@ -137,7 +137,7 @@ protected:
         form().show();
         // A loaded machine can take more than QtTest's 5 s to map a window under a real server.
         QVERIFY(QTest::qWaitForWindowExposed(&form(), 60000));
-        QTRY_VERIFY(keldrun::Program.ListsReady);
+        QTRY_VERIFY(form().Program.ListsReady);
     }
     keldrun::TForm1& form() { return program_->form1; }
 

@@ -300,6 +300,27 @@ private Q_SLOTS:
         QVERIFY(refreshed());
     }
 
+    // The reindex window knows how many archives the main window lists: a click on an entry
+    // takes the keyboard out of the indexes, a click on an index puts it back.
+    void aClickInTheWindowSwitchesTheIndexEditing() {
+        archive("A", 4);
+        archive("B", 10);
+        openWithSavegames();
+        answers_ = {MessageResult::Yes, MessageResult::Yes};
+        std::vector<bool> editing;
+        inWindow([&](TForm4& window) {
+            editing.push_back(window.StringGrid2->editing());
+            Click(window.StringGrid2, window.StringGrid2->cellRect(1, 2).center());
+            editing.push_back(window.StringGrid2->editing());
+            Click(window.StringGrid2, window.StringGrid2->cellRect(0, 2).center());
+            editing.push_back(window.StringGrid2->editing());
+            press(Qt::Key_Escape);
+        });
+        form().BtIndexer->click();
+        QCOMPARE(editing, (std::vector<bool>{true, false, true}));
+        QCOMPARE(NamesIn(archives()), (std::set<std::string>{"A.004", "B.010"}));
+    }
+
     void swappingTwoArchivesOfOneSceneLosesNothing() {
         archive("Pont", 1);
         archive("Pont", 2);
@@ -400,8 +421,8 @@ private Q_SLOTS:
         openWithSavegames();
         const auto before = archived();
         core::FaultyFileSystem fs;
-        fs.Inject(
-            core::Fault::Error(core::FsOperation::Open, Program.ArchiveFolder + "C.017", EACCES));
+        fs.Inject(core::Fault::Error(core::FsOperation::Open,
+                                     form().Program.ArchiveFolder + "C.017", EACCES));
         const core::ScopedFileSystem installed(fs);
         answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
         if (byHand) {
@@ -445,7 +466,7 @@ private Q_SLOTS:
         const auto before = archived();
         {
             core::FaultyFileSystem fs;
-            fs.Inject(core::Fault::Error(operation, Program.ArchiveFolder + "C.017", EIO));
+            fs.Inject(core::Fault::Error(operation, form().Program.ArchiveFolder + "C.017", EIO));
             const core::ScopedFileSystem installed(fs);
             answers_ = {byHand ? MessageResult::Yes : MessageResult::No, MessageResult::Yes};
             if (byHand) {

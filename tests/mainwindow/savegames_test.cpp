@@ -102,7 +102,7 @@ private Q_SLOTS:
             rows.append(QString());
         }
         QCOMPARE(Rows(*form().StringGrid1), rows);
-        QCOMPARE(Program.SaveCount, saveCount);
+        QCOMPARE(form().Program.SaveCount, saveCount);
         QVERIFY(messages_.isEmpty());
     }
 
@@ -138,7 +138,7 @@ private Q_SLOTS:
         Click(grid, grid->cellRect(0, 2).center(), Qt::MiddleButton); // the mark column too
         QCOMPARE(grid->cell(0, 2), "S");
         QCOMPARE(form().LabelSelections->text(), u"2"_s);
-        QCOMPARE(Program.SelectedSaveCount, 2);
+        QCOMPARE(form().Program.SelectedSaveCount, 2);
 
         // The tick covers the marked cell 2 px right and 1 px below its corner.
         const QImage shot = grid->viewport()->grab().toImage();
@@ -157,7 +157,7 @@ private Q_SLOTS:
         form().FileListBox1.reread();
         QCOMPARE(grid->cell(0, 2), "");
         QCOMPARE(form().LabelSelections->text(), u"0"_s);
-        QCOMPARE(Program.SelectedSaveCount, 0);
+        QCOMPARE(form().Program.SelectedSaveCount, 0);
         QVERIFY(!commandsEnabled());
     }
 
@@ -265,7 +265,8 @@ private Q_SLOTS:
         open();
         mark({1, 2});
         core::FaultyFileSystem fs;
-        fs.Inject(core::Fault::Error(core::FsOperation::Write, Program.ArchiveFolder, ENOSPC));
+        fs.Inject(
+            core::Fault::Error(core::FsOperation::Write, form().Program.ArchiveFolder, ENOSPC));
         const core::ScopedFileSystem full(fs);
         // Replace the different Ville.007; then "Il y a des erreurs !".
         answers_ = {toolkit::MessageResult::Yes, toolkit::MessageResult::Yes};

@@ -147,13 +147,13 @@ private Q_SLOTS:
         QVERIFY(p.form1.created());
         QVERIFY(messages_.isEmpty());
         QVERIFY(std::filesystem::is_directory(game.path() / "Archives"));
-        QCOMPARE(Program.ProgramFolder, game.text());
-        QCOMPARE(Program.ArchiveFolder, game.text() + "Archives/");
+        QCOMPARE(p.form1.Program.ProgramFolder, game.text());
+        QCOMPARE(p.form1.Program.ArchiveFolder, game.text() + "Archives/");
         QCOMPARE(p.form1.FileListBox1.folder(), game.text());
         QCOMPARE(p.form1.FileListBox1.items(), std::vector<std::string>{"savegame.0"});
-        QCOMPARE(p.form1.FileListBox2.folder(), Program.ArchiveFolder);
+        QCOMPARE(p.form1.FileListBox2.folder(), p.form1.Program.ArchiveFolder);
         QCOMPARE(fs_.queriedPath, game.text());
-        QVERIFY(!Program.ListsReady);
+        QVERIFY(!p.form1.Program.ListsReady);
     }
 
     // Also one copied from another system in another case, never a second one beside it; the
@@ -181,12 +181,12 @@ private Q_SLOTS:
         QCOMPARE(NamesIn(archives), std::set<std::string>{"Le pont.003"});
         const std::string lock(core::kLockFileName);
         QVERIFY(std::filesystem::is_regular_file(archives / lock));
-        QCOMPARE(Program.ArchiveFolder, archives.string() + "/");
+        QCOMPARE(p.form1.Program.ArchiveFolder, archives.string() + "/");
 
         game.write(archives / ".~copie-00000000.tmp");
         game.write(archives / (lock + ".rmlock"));
         p.form1.show();
-        QTRY_VERIFY(Program.ListsReady);
+        QTRY_VERIFY(p.form1.Program.ListsReady);
         QCOMPARE(Entries(p.form1), std::vector<std::string>{"003 Le pont"});
     }
 
@@ -216,7 +216,7 @@ private Q_SLOTS:
             faulty.Inject(
                 core::Fault::Error(core::FsOperation::ReplaceExact, record + "releve.tmp", EIO));
             const core::ScopedFileSystem installed(faulty);
-            core::UndoRecording recording(core::UndoCommand::Archiving);
+            core::UndoRecording recording(first->Program, core::UndoCommand::Archiving);
             QVERIFY(recording.BeforeWrite(core::UndoPlace::ArchiveFolder, "Le pont.003",
                                           core::UndoPlace::GameFolder, "savegame.1"));
             temporary.write(game / "Archives/Le pont.003", "partie");
@@ -253,15 +253,15 @@ private Q_SLOTS:
         game.write("savegame.0", "partie");
         auto first = std::make_unique<TForm1>((game.path() / "keldrun-archive").string());
         QVERIFY(first->created());
-        core::FolderLock* held = Program.Lock;
+        core::FolderLock* held = first->Program.Lock;
         std::filesystem::remove_all(game.path() / "Archives");
         {
             TForm1 second((game.path() / "keldrun-archive").string());
             QVERIFY(second.created());
-            Program.Lock = held; // the first program's own, as in its own process
             const auto before = FilesBelow(game.path());
             {
-                core::UndoRecording recording(core::UndoCommand::Deletion);
+                // The first program's own, with its lock.
+                core::UndoRecording recording(first->Program, core::UndoCommand::Deletion);
                 QCOMPARE(recording.Delete(core::UndoPlace::GameFolder, "savegame.0"),
                          core::UndoRecording::Deletion::Stopped);
                 ShowUndoNotices(recording.TakeNotices()); // as the window says them
@@ -392,7 +392,7 @@ private Q_SLOTS:
 
         p.form1.show();
         QVERIFY(QTest::qWaitForWindowActive(&p.form1));
-        QVERIFY(Program.ListsReady);
+        QVERIFY(p.form1.Program.ListsReady);
         const int ready = fs_.queries;
         p.form1.FileListBox2.reread();
         QCOMPARE(fs_.queries, ready + 1);

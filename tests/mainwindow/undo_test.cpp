@@ -336,7 +336,7 @@ private Q_SLOTS:
         QVERIFY(!form().Annuler1->isEnabled());
         // Both panels show the folders as they are again.
         QCOMPARE(form().StringGrid1->cell(1, 1), "savegame.0");
-        QCOMPARE(Program.SaveCount, 3);
+        QCOMPARE(form().Program.SaveCount, 3);
         QCOMPARE(Entries(form()), (std::vector<std::string>{"002 A", "005 A", "008 Le pont",
                                                             "010 B", "txt lisezmoi"}));
     }
@@ -886,7 +886,7 @@ private Q_SLOTS:
         {
             core::FaultyFileSystem faulty;
             faulty.Inject(core::Fault::Error(core::FsOperation::Read,
-                                             Program.ArchiveFolder + "A.002", EIO, 1));
+                                             form().Program.ArchiveFolder + "A.002", EIO, 1));
             const core::ScopedFileSystem installed(faulty);
             form().Annuler1->trigger();
         }

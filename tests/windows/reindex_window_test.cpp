@@ -1,5 +1,4 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "core/program_state.h"
 #include "toolkit/message_box.h"
 #include "toolkit/string_grid.h"
 #include "windows/tform4.h"
@@ -104,7 +103,7 @@ class ReindexWindowTest : public QObject {
 
     // The window with one row per index text, as the archive list fills it.
     void fill(const QStringList& indexes) {
-        core::Program.ArchiveCount = static_cast<int>(indexes.size());
+        form_->setArchiveCount(static_cast<int>(indexes.size()));
         form_->StringGrid2->setRowCount(static_cast<int>(indexes.size()) + 1);
         for (int row = 1; row <= indexes.size(); ++row) {
             form_->StringGrid2->setCell(0, row, indexes[row - 1].toStdString());

@@ -3,6 +3,7 @@
 
 #include "copier.h"
 #include "fs.h"
+#include "hooks.h"
 #include "names.h"
 #include "text.h"
 
@@ -194,6 +195,19 @@ int ReadSaveHeader(const std::string& path, std::string& description, std::strin
 
 Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber,
                            const CopyState& copying) {
+    const std::string numberText = SaveNumberText(saveNumber);
+    const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
+                                    static_cast<unsigned char>(saveNumber >> 8)};
+    Renumbered renumbered =
+        RenumberArchiveTo(path, WithExtension(path, numberText), wanted, copying);
+    if (!renumbered.number.empty()) {
+        renumbered.number = numberText;
+    }
+    return renumbered;
+}
+
+Renumbered RenumberArchiveTo(const std::string& path, const std::string& newPath,
+                             const SaveNumberBytes& wanted, const CopyState& copying) {
     FileSystem& fs = Fs();
     FileHandle file = kNoFile;
     if (const int error = fs.Open(path, OpenMode::ReadWrite, file); error != 0) {
@@ -210,8 +224,8 @@ Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber,
         return {}; // no header to renumber
     }
 
-    const std::string numberText = SaveNumberText(saveNumber);
-    const std::string newPath = WithExtension(path, numberText);
+    const std::string_view leaf = FileNamePart(newPath);
+    const std::string numberText(leaf.substr(std::min(leaf.size(), leaf.rfind('.') + 1)));
     const bool renamed = newPath != path;
     // Another file of the new name is never replaced: nothing changes then.
     if (renamed && (fs.IsFile(newPath) || fs.IsFolder(newPath))) {
@@ -219,8 +233,6 @@ Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber,
     }
 
     const SaveNumberBytes old = SaveNumberBytesOf(header);
-    const SaveNumberBytes wanted = {static_cast<unsigned char>(saveNumber & 0xFF),
-                                    static_cast<unsigned char>(saveNumber >> 8)};
     // An archive with other names (a backup made with hard links, a snapshot) is never written
     // into: they would change with it. A renumbered copy takes its place, and they keep the old
     // bytes.
@@ -264,6 +276,7 @@ std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
     std::unordered_set<std::string> taken;
     std::vector<RenumberingObstacle> obstacles;
     for (const auto& archive : run) {
+        Yield();
         RenumberingObstacle obstacle;
         obstacle.fileName = archive.fileName;
         obstacle.newName = WithExtension(archive.fileName, SaveNumberText(archive.saveNumber));

@@ -80,6 +80,11 @@ struct Renumbered {
 // copies it belongs to, as the copier takes it.
 Renumbered RenumberArchive(const std::string& path, std::uint16_t saveNumber,
                            const CopyState& copying);
+// The same, to the name `newPath` (of the same folder) with the save number bytes `wanted`,
+// which the name need not show: the undo puts an archive back as it was. The number of what is
+// returned is the new name's extension.
+Renumbered RenumberArchiveTo(const std::string& path, const std::string& newPath,
+                             const SaveNumberBytes& wanted, const CopyState& copying);
 
 // An archive of a renumbering and the save number it is to get.
 struct ArchiveRenumbering {

@@ -3,7 +3,6 @@
 
 #include "fs.h"
 #include "names.h"
-#include "undo_store.h"
 
 namespace core {
 
@@ -26,6 +25,11 @@ RenumberingOutcome RenumberArchives(const std::string& folder,
             renamings.push_back({run[i].fileName, newName});
         }
     }
+    if (!changes.empty()) {
+        RenumberingStep start;
+        start.total = changes.size();
+        done(start);
+    }
     RenumberingOutcome outcome;
     // What can be seen before the first change stops the whole run: never half of it.
     outcome.obstacles = CheckRenumbering(folder, changes);
@@ -34,7 +38,6 @@ RenumberingOutcome RenumberArchives(const std::string& folder,
     }
     const std::vector<bool> recorded = recording.BeforeRenumbers(renamings);
     outcome.notices = recording.TakeNotices();
-    bool renamed = false;
     for (std::size_t k = 0; k < changes.size(); ++k) {
         RenumberingStep step;
         step.index = changing[k];
@@ -43,15 +46,11 @@ RenumberingOutcome RenumberArchives(const std::string& folder,
         if (recorded[k]) {
             step.renumbered =
                 RenumberArchive(folder + changes[k].fileName, changes[k].saveNumber, copying);
-            renamed = renamed || !step.renumbered.number.empty();
         }
         done(step);
     }
-    // Each archive's new bytes went to the disk before its name changed; the new names go
-    // there together, before the record says the run is done.
-    if (renamed) {
-        outcome.syncError = SyncFolder(folder);
-    }
+    // Each archive's new bytes went to the disk before its name changed. The new names go there
+    // together, with the record taking its place beside them once it says the run is done.
     return outcome;
 }
 

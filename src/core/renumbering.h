@@ -13,7 +13,8 @@
 namespace core {
 
 // One archive of the run that changes, once done: its index in the run, its place among those
-// that change, and what came of it (an empty number when it was left as it was).
+// that change, and what came of it (an empty number when it was left as it was). Position 0
+// comes first, with the total alone, before the archives are looked at.
 struct RenumberingStep {
     std::size_t index = 0;
     std::size_t position = 0; // from 1
@@ -26,8 +27,6 @@ struct RenumberingOutcome {
     std::vector<RenumberingObstacle> obstacles;
     // What the record had to say, before the first change.
     UndoNotices notices;
-    // The folder's new names could not be put on the disk: the error number.
-    int syncError = 0;
 };
 
 // Renumbers the archives of `folder` (ending in the separator) in the order of `run`. Those

@@ -288,6 +288,7 @@ std::vector<bool> UndoRecording::BeforeRenumbers(const std::vector<Renaming>& re
     std::vector<UndoEntry> entries;
     std::string lines;
     for (std::size_t i = 0; i < renamings.size(); ++i) {
+        Yield();
         if (auto entry = RenumberEntry(renamings[i].name, renamings[i].newName)) {
             lines += EntryLine(*entry);
             entries.push_back(std::move(*entry));

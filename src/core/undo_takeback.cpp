@@ -20,8 +20,6 @@
 namespace core {
 namespace {
 
-constexpr std::string_view kRenumberedPrefix = "renumerote-";
-
 using Reason = UndoLeftAlone::Reason;
 
 // What is at a path now: nothing, or a file and what it holds (a link as the link itself, or
@@ -363,9 +361,7 @@ private:
         ++putBack;
     }
 
-    // The archive comes back under its old name with its old save number bytes and date. The
-    // bytes go back in place, on the disk before the name changes back; an archive with other
-    // names is made again beside instead, so that they keep what they show.
+    // The archive comes back under its old name with its old save number bytes and date.
     void Renumbered(const UndoEntry& entry) {
         const UndoKept& old = entry.olds.front();
         const std::string now = program_.ArchiveFolder + entry.name;
@@ -401,15 +397,16 @@ private:
             leftAlone.push_back({old.name, Reason::NameTaken, {}, false, 0});
             return;
         }
-        FileStamp stamp;
-        const bool alone = Fs().Stamp(now, stamp) == 0 && stamp.links == 1;
-        if (!alone && !bytesBack) {
-            MadeAgainBeside(entry, now, before);
-            return;
-        }
-        int error = bytesBack ? 0 : WriteSaveNumber(now, entry.bytes);
-        if (error == 0 && old.name != entry.name) {
+        // Put back as the renumbering went, the other way: the bytes on the disk before the
+        // name, taken back when the name cannot change, and an archive with other names made
+        // again beside.
+        int error = 0;
+        if (bytesBack) {
             error = Fs().RenameNoReplace(now, before);
+        } else if (const core::Renumbered back =
+                       RenumberArchiveTo(now, before, entry.bytes, program_);
+                   back.problem != core::Renumbered::Problem::None) {
+            error = back.error != 0 ? back.error : EIO;
         }
         if (error == 0) {
             error = Fs().SetModified(before, old.modified);
@@ -420,38 +417,6 @@ private:
         }
         // The names are put on the disk once, after the last archive.
         renamedArchives = true;
-        ++putBack;
-    }
-
-    void MadeAgainBeside(const UndoEntry& entry, const std::string& now,
-                         const std::string& before) {
-        const UndoKept& old = entry.olds.front();
-        const std::string made = Inside(record_, std::string(kRenumberedPrefix) + "1");
-        if (Fs().KindOf(made) == EntryKind::File) {
-            Fs().Delete(made);
-        }
-        int error = CopyWholeFile(now, made, CopyPlacement::NewName, program_);
-        if (error == 0) {
-            error = PutSaveNumberBack(made, entry.bytes, old.modified);
-        }
-        if (error == 0 && ContentOf(made) != old.content) {
-            error = kInvalidNameError; // not the archive the command renumbered
-        }
-        if (error == 0) {
-            error = old.name == entry.name ? Fs().ReplaceExact(made, before)
-                                           : Fs().RenameNoReplace(made, before);
-        }
-        if (error == 0) {
-            error = SyncFolderOf(before);
-        }
-        if (error != 0) {
-            Fs().Delete(made);
-            Fail(entry, old.name, error);
-            return;
-        }
-        if (old.name != entry.name) {
-            RemoveRenumbered(entry, now, before);
-        }
         ++putBack;
     }
 
@@ -482,12 +447,6 @@ private:
             return;
         }
         SyncFolderOf(now);
-    }
-
-    static int PutSaveNumberBack(const std::string& path, const SaveNumberBytes& bytes,
-                                 std::int64_t modified) {
-        const int error = WriteSaveNumber(path, bytes);
-        return error == 0 ? Fs().SetModified(path, modified) : error;
     }
 
     const ProgramState& program_;

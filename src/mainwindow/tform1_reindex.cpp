@@ -118,26 +118,20 @@ void TForm1::renumberRows(core::UndoRecording& recording, const std::vector<RowN
     for (const auto& row : rows) {
         run.push_back({row.fileName, row.saveNumber});
     }
-    // The question just answered is gone from the screen before the first archive changes.
+    // The question just answered is gone from the screen before the first archive changes; the
+    // commands and the tables wait for the run, whose yields let the windows repaint.
     toolkit::Yield();
+    const core::CopyRun running(Program);
     const QString title = u"Réindexage des archives…"_s;
-    const auto [obstacles, notices, syncError] = core::RenumberArchives(
+    const auto [obstacles, notices] = core::RenumberArchives(
         Program.ArchiveFolder, run, recording, Program, [&](const core::RenumberingStep& step) {
-            if (step.position == 1) {
-                showProgress(title, 0, step.total);
+            if (step.position > 0) {
+                showRenumbered(rows[step.index], step);
             }
-            showRenumbered(rows[step.index], step);
             showProgress(title, step.position, step.total);
         });
     endProgress();
     ShowUndoNotices(notices);
-    if (syncError != 0) {
-        toolkit::ShowMessage(
-            toolkit::MessageKind::Error,
-            u"Les nouveaux noms des archives n'ont peut-être pas été écrits sur le disque (%1) : "
-            u"%2"_s.arg(CauseOf(syncError), toolkit::ToQ(Program.ArchiveFolder)),
-            static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
-    }
     if (!obstacles.empty()) {
         QString text = u"Aucune archive n'a été réindexée : ces archives ne peuvent pas prendre "
                        u"leur nouveau numéro."_s;

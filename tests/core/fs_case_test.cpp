@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace core;
 
 #ifndef _WIN32
@@ -45,6 +48,37 @@ TEST(CaseBlindPaths, CaseVariantsListEveryTwinTheExactNameFirst) {
     ASSERT_EQ(variants.size(), 3u);
     EXPECT_EQ(variants.front(), game.text() + "Ville.007");
     EXPECT_TRUE(Fs().CaseVariants(game.text() + "Ville.008").empty());
+}
+
+// A run of changes answers from one listing of its folder: what this program changes there is
+// seen at once, and so is what anything else changes, which moves the folder's times.
+TEST(CaseBlindPaths, AHeldListingFollowsEveryChange) {
+    TempFolder game;
+    game.write("Ville.007", "ville");
+    game.write("Pont.008", "pont");
+    FileSystem& fs = Fs();
+    const std::string folder = game.text();
+    const auto variants = [&](const std::string& name) { return fs.CaseVariants(folder + name); };
+    const HeldListing held(fs, folder);
+    EXPECT_EQ(variants("VILLE.007"), std::vector<std::string>{folder + "Ville.007"});
+
+    ASSERT_EQ(fs.RenameNoReplace(folder + "ville.007", folder + "Ville.001"), 0);
+    ASSERT_EQ(fs.Delete(folder + "PONT.008"), 0);
+    FileHandle file = kNoFile;
+    ASSERT_EQ(fs.CreateNew(folder + "Neuf.002", file), 0);
+    EXPECT_EQ(fs.Close(file), 0);
+    EXPECT_EQ(variants("ville.001"), std::vector<std::string>{folder + "Ville.001"});
+    EXPECT_TRUE(variants("ville.007").empty());
+    EXPECT_TRUE(variants("pont.008").empty());
+    EXPECT_EQ(variants("NEUF.002"), std::vector<std::string>{folder + "Neuf.002"});
+    EXPECT_EQ(fs.RenameNoReplace(folder + "Neuf.002", folder + "VILLE.001"), kFileExistsError);
+
+    // Another program's file, the folder's time moved as a later change moves it.
+    game.write("VILLE.009", "autre");
+    std::filesystem::last_write_time(game.path(), std::filesystem::file_time_type::clock::now() -
+                                                      std::chrono::hours(1));
+    EXPECT_EQ(variants("ville.009"), std::vector<std::string>{folder + "VILLE.009"});
+    EXPECT_EQ(fs.RenameNoReplace(folder + "Ville.001", folder + "Ville.009"), kFileExistsError);
 }
 #endif
 

@@ -10,15 +10,18 @@
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
 #include "toolkit/string_grid.h"
+#include "windows/progress_window.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <functional>
 #include <map>
@@ -44,6 +47,29 @@ const QString kNothingRenumbered = u"Aucune archive n'a été réindexée : ces 
                                    u"pas prendre leur nouveau numéro."_s;
 const QString kNoWriting =
     u"elle ne s'ouvre pas en écriture (disque ou fichier protégé contre l'écriture)."_s;
+
+// Counts the events of one type that reach the objects `which` picks, while it lives.
+class EventCounter : public QObject {
+public:
+    EventCounter(QEvent::Type type, std::function<bool(QObject*)> which)
+        : type_(type), which_(std::move(which)) {
+        qApp->installEventFilter(this);
+    }
+    int count() const { return count_; }
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override {
+        if (event->type() == type_ && which_(object)) {
+            ++count_;
+        }
+        return false;
+    }
+
+private:
+    QEvent::Type type_;
+    std::function<bool(QObject*)> which_;
+    int count_ = 0;
+};
 
 } // namespace
 
@@ -436,6 +462,71 @@ private Q_SLOTS:
         QCOMPARE(listed(),
                  (QStringList{u"004 A"_s, u"010 B"_s, u"017 C"_s, u"020 D"_s, u"031 E"_s}));
         QVERIFY(refreshed());
+    }
+
+    // Thousands of archives: before the first one changes, the question is gone and the
+    // progress window shows, painted; its bar then counts the archives as they change.
+    void aLongRenumberingShowsItsProgress() {
+        constexpr int kCount = 2000;
+        for (int i = 0; i < kCount; ++i) {
+            archive("Scene " + std::to_string(i), static_cast<std::uint16_t>(2 * i + 3));
+        }
+        openWithSavegames();
+        toolkit::SetMessageResponder({});
+        int boxes = 0;
+        QTimer keys;
+        connect(&keys, &QTimer::timeout, this, [&] {
+            if (auto* box =
+                    qobject_cast<toolkit::MessageDialog*>(QApplication::activeModalWidget())) {
+                QTest::keyClick(box, boxes++ == 0 ? Qt::Key_Escape : Qt::Key_Return);
+            }
+        });
+        keys.start(20);
+        int paints = 0;
+        EventCounter painted(QEvent::Paint, [](QObject* object) {
+            return object->objectName() == u"ProgressWindow"_s;
+        });
+        struct Watched final : core::ForwardingFileSystem {
+            using ForwardingFileSystem::ForwardingFileSystem;
+            std::function<void(const std::string&)> renamed;
+            int RenameNoReplace(const std::string& from, const std::string& to) override {
+                renamed(from);
+                return ForwardingFileSystem::RenameNoReplace(from, to);
+            }
+        } fs(core::Fs());
+        bool boxShown = false;
+        std::vector<int> counts;
+        fs.renamed = [&](const std::string& from) {
+            if (!core::IsArchiveFileName(core::FileNamePart(from))) {
+                return; // the record's own files
+            }
+            const ProgressWindow* window = form().progressWindow();
+            if (counts.empty()) {
+                const auto windows = QApplication::topLevelWidgets();
+                boxShown = std::any_of(windows.begin(), windows.end(), [](QWidget* widget) {
+                    return qobject_cast<toolkit::MessageDialog*>(widget) != nullptr &&
+                           widget->isVisible();
+                });
+                paints = painted.count();
+                QVERIFY(window != nullptr && window->isVisible());
+                QCOMPARE(window->ProgressBar1->maximum(), kCount);
+            }
+            counts.push_back(window->ProgressBar1->value());
+        };
+        {
+            const core::ScopedFileSystem installed(fs);
+            form().BtIndexer->click();
+        }
+        keys.stop();
+        QCOMPARE(boxes, 2);
+        QVERIFY(!boxShown);
+        QVERIFY(paints > 0);
+        QCOMPARE(counts.size(), std::size_t{kCount});
+        QVERIFY(std::is_sorted(counts.begin(), counts.end()));
+        QCOMPARE(counts.back(), kCount - 1);
+        QVERIFY(!form().progressWindow()->isVisible());
+        QCOMPARE(listed().front(), u"001 Scene 0"_s);
+        QVERIFY(std::filesystem::exists(archives() / "Scene 1999.2000"));
     }
 
     // The disk fails on one archive once the run is under way (as the undo reads it, or as it

@@ -527,6 +527,19 @@ private Q_SLOTS:
         QVERIFY(!form().progressWindow()->isVisible());
         QCOMPARE(listed().front(), u"001 Scene 0"_s);
         QVERIFY(std::filesystem::exists(archives() / "Scene 1999.2000"));
+
+        // Its undo shows the same window, counting the archives it puts back.
+        counts.clear();
+        {
+            const core::ScopedFileSystem installed(fs);
+            form().Annuler1->trigger();
+        }
+        QCOMPARE(counts.size(), std::size_t{kCount});
+        QVERIFY(std::is_sorted(counts.begin(), counts.end()));
+        QVERIFY(!form().progressWindow()->isVisible());
+        QCOMPARE(form().LabelNotice->text(),
+                 u"Annulation du réindexage : 2000 fichiers remis comme avant."_s);
+        QVERIFY(std::filesystem::exists(archives() / "Scene 1999.4001"));
     }
 
     // The disk fails on one archive once the run is under way (as the undo reads it, or as it

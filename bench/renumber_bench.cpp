@@ -144,10 +144,16 @@ bool Undo() {
 
 using Clock = std::chrono::steady_clock;
 
-// Each iteration times one way and puts the folder back the other way, untimed.
+// Each iteration times one way and puts the folder back the other way, untimed. The undo's
+// cases go the untimed way once first, so that there is something to take back.
 template <typename Timed, typename Untimed>
-void Alternate(benchmark::State& state, bool few, Timed timed, Untimed untimed) {
+void Alternate(benchmark::State& state, bool few, Timed timed, Untimed untimed,
+               bool untimedFirst = false) {
     Lay(few);
+    if (untimedFirst && !untimed()) {
+        Fail(state, "the archives were not renumbered");
+        return;
+    }
     for (auto _ : state) {
         const auto start = Clock::now();
         const bool fine = timed();
@@ -168,25 +174,9 @@ void RenumberAll(benchmark::State& state) {
     Alternate(
         state, false, [] { return Renumber(false); }, [] { return Undo(); });
 }
-// Each iteration renumbers, untimed, then times the undo that puts the folder back.
-void TimeUndo(benchmark::State& state, bool few) {
-    Lay(few);
-    for (auto _ : state) {
-        if (!Renumber(few)) {
-            Fail(state, "the archives were not renumbered");
-            break;
-        }
-        const auto start = Clock::now();
-        const bool fine = Undo();
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!fine) {
-            Fail(state, "the archives were not put back");
-            break;
-        }
-    }
-}
 void UndoAll(benchmark::State& state) {
-    TimeUndo(state, false);
+    Alternate(
+        state, false, [] { return Undo(); }, [] { return Renumber(false); }, true);
 }
 void FloorFew(benchmark::State& state) {
     Alternate(
@@ -198,7 +188,8 @@ void RenumberFew(benchmark::State& state) {
         state, true, [] { return Renumber(true); }, [] { return Undo(); });
 }
 void UndoFew(benchmark::State& state) {
-    TimeUndo(state, true);
+    Alternate(
+        state, true, [] { return Undo(); }, [] { return Renumber(true); }, true);
 }
 
 // Every case lays its own folder; a few repetitions, each of one renumbering of 10,000.

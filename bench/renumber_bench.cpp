@@ -2,6 +2,7 @@
 // Renumbering 10,000 archives with its undo recorded, and the undo, against the floor: a plain
 // loop that gives each archive that changes its new name and its two save-number bytes, one
 // fsync per file and one of the folder. Once where every archive changes, once where 8 do.
+#include "core/fs.h"
 #include "core/header.h"
 #include "core/names.h"
 #include "core/program_state.h"
@@ -126,6 +127,7 @@ bool Floor(bool few, bool back, bool listFolder) {
 }
 
 bool Renumber(bool few) {
+    const core::HeldListing held(core::Fs(), archives); // as the window holds it
     core::UndoRecording recording(program, core::UndoCommand::Reindexing);
     bool fine = true;
     const auto outcome = core::RenumberArchives(

@@ -169,7 +169,8 @@ public:
     // For a run of many changes among the names of one folder (`folder` ending in the
     // separator): until released, a disk that tells A-Z case apart answers which spellings of
     // a name stand there from one listing, kept up to date with this program's own changes and
-    // read again whenever the folder changes otherwise. One folder is held at a time.
+    // read again whenever the folder changes otherwise. One folder is held at a time; holding
+    // it again (a run within a command) keeps it until as many releases.
     virtual void HoldListing(const std::string& folder) { (void)folder; }
     virtual void ReleaseListing() {}
     // Sets a file's modification time, in the unit of FileStamp::modified.

@@ -518,7 +518,7 @@ public:
         HoldFolder(native.empty() ? native : native + '/');
     }
 
-    void ReleaseListing() override { HoldFolder({}); }
+    void ReleaseListing() override { ReleaseFolder(); }
 
     int SetModified(const std::string& path, std::int64_t modified) override {
         const auto native = OnDisk(path);

@@ -66,6 +66,7 @@ std::string Folded(std::string_view name) {
 // program last changed it; anything else changing the folder changes its times.
 struct Held {
     std::string folder;
+    int holds = 1; // a run inside a command that holds the same folder
     bool listed = false;
     struct stat seen {};
     std::unordered_map<std::string, std::vector<std::string>> names;
@@ -98,11 +99,17 @@ const Held* Current() {
 } // namespace
 
 void HoldFolder(const std::string& native) {
-    if (native.empty()) {
-        held.reset();
+    if (held && held->folder == native) {
+        ++held->holds;
     } else {
         held.emplace();
         held->folder = native;
+    }
+}
+
+void ReleaseFolder() {
+    if (held && --held->holds == 0) {
+        held.reset();
     }
 }
 

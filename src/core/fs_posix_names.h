@@ -20,8 +20,10 @@ std::pair<std::string, std::string> SplitLast(const std::string& native);
 std::vector<std::string> EntriesLike(const std::string& folder, const std::string& leaf);
 // While a folder is held (FileSystem::HoldListing), EntriesLike answers for it from one
 // listing instead of reading it whole each time. `native` is the folder as on disk, ending in
-// the separator; empty releases it.
+// the separator. Holding the held folder again keeps it until as many releases; holding another
+// replaces it.
 void HoldFolder(const std::string& native);
+void ReleaseFolder();
 // This program changed a name in a folder, perhaps the held one: `gone` no longer stands,
 // `added` does (either may be empty), unless `error` (returned) says the change failed, when
 // the held listing is read again.

@@ -308,8 +308,10 @@ std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
 }
 
 bool LacksSaveHeader(const std::string& path) {
-    const HeaderRead read = ReadHeader(path);
-    return read.error == 0 && read.bytes < kHeaderSize;
+    // Told by its size: thousands of archives are asked about before a renumbering, which
+    // opens none but those it changes.
+    FileStamp stamp;
+    return Fs().Stamp(path, stamp) == 0 && stamp.size < static_cast<std::int64_t>(kHeaderSize);
 }
 
 } // namespace core

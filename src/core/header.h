@@ -107,8 +107,8 @@ struct RenumberingObstacle {
 std::vector<RenumberingObstacle> CheckRenumbering(const std::string& folder,
                                                   const std::vector<ArchiveRenumbering>& run);
 
-// True when the file at `path` opens and is shorter than a header, so it is no savegame and
-// no archive. A file that does not open is not judged here: its users say why.
+// True when the file at `path` is shorter than a header, so it is no savegame and no archive.
+// A file that cannot be looked at is not judged here: its users say why.
 bool LacksSaveHeader(const std::string& path);
 
 } // namespace core

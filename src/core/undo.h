@@ -108,7 +108,8 @@ public:
     void Rename(UndoCommand command) { command_ = command; }
 
 private:
-    bool Begin(const std::string& name);
+    // Starts the record, its first entries (`lines`) on the disk with its heading.
+    bool Begin(const std::string& name, std::string_view lines = {});
     bool Append(UndoEntry entry, const std::string& name);
     std::optional<UndoEntry> RenumberEntry(const std::string& name, const std::string& newName);
     bool Refuse(const std::string& name);

@@ -90,9 +90,9 @@ bool UndoRecording::Refuse(const std::string& name) {
     return false;
 }
 
-bool UndoRecording::Begin(const std::string& name) {
+bool UndoRecording::Begin(const std::string& name, std::string_view lines) {
     if (!folder_.empty()) {
-        return true;
+        return lines.empty() || WriteThrough(journal_, lines) == 0 || Refuse(name);
     }
     // Never two programs on one record: one that took the folder meanwhile stops the command.
     if (!GameFolderIsOurs(program_.Lock)) {
@@ -111,7 +111,8 @@ bool UndoRecording::Begin(const std::string& name) {
     }
     folder_ = folder;
     if (fs.CreateNew(Inside(folder_, kJournalName), journal_) != 0 ||
-        WriteThrough(journal_, HeadingLine(command_)) != 0 || SyncFolder(folder_) != 0) {
+        WriteThrough(journal_, HeadingLine(command_).append(lines)) != 0 ||
+        SyncFolder(folder_) != 0) {
         return Refuse(name);
     }
     return true;
@@ -300,7 +301,7 @@ std::vector<bool> UndoRecording::BeforeRenumbers(const std::vector<Renaming>& re
     }
     // Every entry on the disk with one write and one sync, before the first archive changes.
     const std::string& first = entries.front().olds.front().name;
-    if (!Begin(first) || WriteThrough(journal_, lines) != 0) {
+    if (!Begin(first, lines)) {
         Refuse(first);
         return std::vector<bool>(renamings.size(), false);
     }

@@ -4,6 +4,7 @@
 #include "tform1.h"
 
 #include "core/errors.h"
+#include "core/fs.h"
 #include "core/header.h"
 #include "core/names.h"
 #include "core/numbers.h"
@@ -46,6 +47,8 @@ void TForm1::BtIndexerClick() {
     }
     // A number out of range, or an index too large to be a number, stops the renumbering
     // before any archive is touched; the folders are shown as they now are all the same.
+    // The record's own names sit in the archive folder too: one listing answers for them all.
+    const core::HeldListing held(core::Fs(), Program.ArchiveFolder);
     core::UndoRecording recording(Program, core::UndoCommand::Reindexing);
     try {
         if (way == toolkit::MessageResult::Yes) {

@@ -1,15 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Renumbering 10,000 archives with its undo recorded, and the undo, against the floor: a plain
 // loop that gives each archive that changes its new name and its two save-number bytes, one
-// fsync per file and one of the folder. Once where every archive changes, once where 8 do.
+// fsync per file and one of the folder. Once where every archive changes, once where 8 do. Each
+// case also gives the longest stretch in which the core did not yield to the window.
 #include "core/fs.h"
 #include "core/header.h"
+#include "core/hooks.h"
 #include "core/names.h"
 #include "core/program_state.h"
 #include "core/renumbering.h"
 #include "core/undo.h"
 #include "ratio_report.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -72,6 +75,8 @@ std::vector<core::ArchiveRenumbering> Run(bool few) {
     return run;
 }
 
+void TurnIfMeasuring();
+
 void Fail(benchmark::State& state, const char* why) {
     state.SkipWithError(why);
 }
@@ -133,6 +138,7 @@ bool Renumber(bool few) {
     const auto outcome = core::RenumberArchives(
         archives, Run(few), recording, program, [&fine](const core::RenumberingStep& step) {
             fine = fine && step.renumbered.problem == core::Renumbered::Problem::None;
+            TurnIfMeasuring();
         });
     recording.Finish();
     return fine && outcome.obstacles.empty() && outcome.notices.empty() &&
@@ -140,11 +146,51 @@ bool Renumber(bool few) {
 }
 
 bool Undo() {
-    const auto done = core::TakeBack(program);
+    const auto done = core::TakeBack(program, [](std::size_t, std::size_t) { TurnIfMeasuring(); });
     return done.leftAlone.empty();
 }
 
 using Clock = std::chrono::steady_clock;
+
+// The longest time the window would go without a turn: between two yields of the core, or
+// from the start or to the end of the work.
+// The window also turns at each step the core reports.
+class Stretches;
+Stretches* measuring = nullptr;
+
+class Stretches {
+public:
+    Stretches() {
+        measuring = this;
+        core::SetYieldHook([this] { Turn(); });
+    }
+    ~Stretches() {
+        core::SetYieldHook({});
+        measuring = nullptr;
+    }
+    Stretches(const Stretches&) = delete;
+    Stretches& operator=(const Stretches&) = delete;
+    void Turn() {
+        const auto now = Clock::now();
+        longest_ =
+            std::max(longest_, std::chrono::duration<double, std::milli>(now - last_).count());
+        last_ = now;
+    }
+    double Longest() {
+        Turn();
+        return longest_;
+    }
+
+private:
+    Clock::time_point last_ = Clock::now();
+    double longest_ = 0;
+};
+
+void TurnIfMeasuring() {
+    if (measuring != nullptr) {
+        measuring->Turn();
+    }
+}
 
 // Each iteration times one way and puts the folder back the other way, untimed. The undo's
 // cases go the untimed way once first, so that there is something to take back.
@@ -156,15 +202,22 @@ void Alternate(benchmark::State& state, bool few, Timed timed, Untimed untimed,
         Fail(state, "the archives were not renumbered");
         return;
     }
+    double longest = 0;
     for (auto _ : state) {
         const auto start = Clock::now();
-        const bool fine = timed();
+        bool fine = false;
+        {
+            Stretches stretches;
+            fine = timed();
+            longest = std::max(longest, stretches.Longest());
+        }
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
         if (!fine || !untimed()) {
             Fail(state, "the archives were not renumbered, or not put back");
             break;
         }
     }
+    state.counters["longest_stretch_ms"] = longest;
 }
 
 void FloorAll(benchmark::State& state) {

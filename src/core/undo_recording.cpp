@@ -326,6 +326,7 @@ void UndoRecording::Finish() {
     }
     // What each file holds as the command left it: the undo takes back only that.
     for (auto& entry : entries_) {
+        Yield();
         const std::string path = FolderOf(program_, entry.place) + entry.name;
         if (!ExactlyThere(path)) {
             entry.proven = true;

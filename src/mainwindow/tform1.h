@@ -11,6 +11,7 @@
 
 #include <QMainWindow>
 #include <QPixmap>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -262,10 +263,13 @@ private:
     TForm4* reindex_ = nullptr;
     TForm5* form5_ = nullptr;
     ProgressWindow* progress_ = nullptr;
-    // Shows how far a run of `total` steps named `step` is, once it is long enough to be seen
-    // (tform1_undo.cpp); `done` 0 starts it.
+    // Shows how far a run of `total` steps named `step` is, once it is long enough to be seen:
+    // from the start for many steps, or once it has lasted half a second (tform1_undo.cpp);
+    // `done` 0 starts it.
     void showProgress(const QString& step, std::size_t done, std::size_t total);
     void endProgress();
+    std::chrono::steady_clock::time_point progressStart_;
+    QString progressStep_;
     toolkit::ActivationNotifier* activation_;
     // Held from start-up to the end: one program per game folder.
     std::unique_ptr<core::FolderLock> lock_;

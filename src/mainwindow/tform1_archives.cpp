@@ -210,7 +210,9 @@ void TForm1::BtExporterClick() {
     }
     {
         const core::CopyRun run(Program);
+        const QString title = u"Export des archives…"_s;
         for (std::size_t slot = 0; slot < sources.size(); ++slot) {
+            showProgress(title, slot, sources.size());
             const std::string target = core::SavegameFileName(static_cast<int>(slot));
             const bool recorded = recording.BeforeWrite(
                 core::UndoPlace::GameFolder, target, core::UndoPlace::ArchiveFolder, sources[slot]);
@@ -227,6 +229,7 @@ void TForm1::BtExporterClick() {
             }
         }
         finishRecording(recording); // it may free a large kept copy, the window turning
+        endProgress();
     }
     reportFailedFiles(u"Impossible d'exporter :"_s, failed);
     FileListBox1.reread();

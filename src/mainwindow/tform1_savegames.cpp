@@ -165,12 +165,16 @@ void TForm1::ArchiveSelectedSaves() {
     }
     const core::CopyRun run(Program);
     core::UndoRecording recording(Program, core::UndoCommand::Archiving);
-    for (const auto& save : marked) {
-        if (!archiveSave(recording, save)) {
+    const QString title = u"Archivage des sauvegardes…"_s;
+    showProgress(title, 0, marked.size());
+    for (std::size_t i = 0; i < marked.size(); ++i) {
+        if (!archiveSave(recording, marked[i])) {
             break;
         }
+        showProgress(title, i + 1, marked.size());
     }
     finishRecording(recording);
+    endProgress();
     ShowFreeSpace();
 }
 
@@ -204,8 +208,15 @@ void TForm1::SupprimerClick() {
     }
     std::vector<std::string> kept;
     core::UndoRecording recording(Program, core::UndoCommand::Deletion);
+    const QString title = u"Suppression des sauvegardes…"_s;
+    std::size_t marks = 0;
+    for (int row = 1; row <= kSaveRows; ++row) {
+        marks += StringGrid1->cell(0, row) == kSelectionMark;
+    }
+    std::size_t deleted = 0;
     for (int row = 1; row <= kSaveRows; ++row) {
         if (StringGrid1->cell(0, row) == kSelectionMark) {
+            showProgress(title, deleted++, marks);
             const std::string& name = StringGrid1->cell(1, row);
             const auto deletion = recording.Delete(core::UndoPlace::GameFolder, name);
             ShowUndoNotices(recording.TakeNotices());
@@ -219,6 +230,7 @@ void TForm1::SupprimerClick() {
         }
     }
     finishRecording(recording);
+    endProgress();
     reportFailedFiles(u"Impossible de supprimer :"_s, kept);
     // The keyboard stays on its savegame, which moves up when one above it is gone.
     KeepingPlace(

@@ -114,19 +114,28 @@ QString UndoNotice(const core::UndoTakenBack& done) {
 
 } // namespace
 
-// Runs of fewer steps are over before a window could be read.
+// Runs of fewer steps are over before a window could be read; any run lasting longer than
+// that shows the window all the same.
 constexpr std::size_t kProgressShownFrom = 50;
+constexpr std::chrono::milliseconds kProgressShownAfter{500};
 
 void TForm1::showProgress(const QString& step, std::size_t done, std::size_t total) {
-    if (total < kProgressShownFrom) {
+    const auto now = std::chrono::steady_clock::now();
+    if (done == 0) {
+        progressStart_ = now;
+        progressStep_ = step;
+    }
+    const bool shown = progress_ != nullptr && progress_->isVisible();
+    if (!shown && total < kProgressShownFrom && now - progressStart_ < kProgressShownAfter) {
         return;
     }
     if (progress_ == nullptr) {
         progress_ = new ProgressWindow(this);
     }
-    if (done == 0) {
-        progress_->Start(step, total);
-    } else {
+    if (!shown || done == 0) {
+        progress_->Start(progressStep_, total);
+    }
+    if (done > 0) {
         progress_->Advance(done);
     }
 }

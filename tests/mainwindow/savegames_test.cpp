@@ -6,16 +6,21 @@
 #include "program_windows.h"
 #include "savegame_bytes.h"
 #include "toolkit/message_box.h"
+#include "windows/progress_window.h"
 
 #include <QAction>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 
+#include <chrono>
+#include <functional>
 #include <set>
+#include <thread>
 
 using namespace keldrun;
 using namespace Qt::Literals::StringLiterals;
@@ -333,6 +338,61 @@ private Q_SLOTS:
         QCOMPARE(messages_[1].buttons, static_cast<unsigned>(toolkit::MessageButton::Ok));
         QCOMPARE(NamesIn(game_->path()), (std::set<std::string>{"Archives", "savegame.0"}));
         QCOMPARE(Rows(*form().StringGrid1)[0], u"savegame.0|Ville|007"_s);
+    }
+
+    // A disk that takes its time: a command of a few files that lasts over half a second shows
+    // how far it is, and is gone from the screen once done.
+    void aSlowCommandShowsHowFarItIs_data() {
+        QTest::addColumn<bool>("deleting");
+        QTest::newRow("archiving") << false;
+        QTest::newRow("deleting") << true;
+    }
+    void aSlowCommandShowsHowFarItIs() {
+        QFETCH(bool, deleting);
+        for (int slot = 0; slot < 3; ++slot) {
+            game_->write("savegame." + std::to_string(slot), SavegameBytes("Sc", 10 + slot));
+        }
+        open();
+        mark({1, 2, 3});
+        struct Slow final : core::ForwardingFileSystem {
+            using ForwardingFileSystem::ForwardingFileSystem;
+            std::function<void()> waited;
+            int Flush(core::FileHandle f) override {
+                Wait();
+                return ForwardingFileSystem::Flush(f);
+            }
+            int SyncFolder(const std::string& f) override {
+                Wait();
+                return ForwardingFileSystem::SyncFolder(f);
+            }
+            void Wait() {
+                std::this_thread::sleep_for(std::chrono::milliseconds(150));
+                waited();
+            }
+        } fs(core::Fs());
+        int shownSteps = 0;
+        fs.waited = [&] {
+            const ProgressWindow* window = form().progressWindow();
+            if (window != nullptr && window->isVisible()) {
+                QCOMPARE(window->ProgressBar1->maximum(), 3);
+                ++shownSteps;
+            }
+        };
+        answers_ = {toolkit::MessageResult::Yes};
+        {
+            const core::ScopedFileSystem installed(fs);
+            if (deleting) {
+                form().Supprimer->trigger();
+            } else {
+                form().BtCommencer->click();
+            }
+        }
+        QVERIFY(shownSteps > 0);
+        QVERIFY(!form().progressWindow()->isVisible());
+        QCOMPARE(NamesIn(game_->path()).size(), deleting ? 1u : 4u); // the folder and savegames
+        if (!deleting) {
+            QCOMPARE(NamesIn(archives()).size(), 3u);
+        }
     }
 
     void commandsWaitForARunningCopy() {

@@ -37,9 +37,16 @@ int ArchivedRoom() {
     return ArchivedPicture().width() + 2;
 }
 
-QString ArchivedNote(const std::string& archive) {
-    return archive.empty() ? u"Dans aucune archive"_s
-                           : u"Archivée sous « "_s + toolkit::ToQ(archive) + u" »"_s;
+QString ArchivedNote(const core::Holding& holding) {
+    if (!holding.archive.empty()) {
+        return u"Archivée sous « "_s + toolkit::ToQ(holding.archive) +
+               (holding.renumbered ? u" » (renumérotée)"_s : u" »"_s);
+    }
+    if (!holding.otherBytes.empty()) {
+        return u"Une archive « "_s + toolkit::ToQ(holding.otherBytes) +
+               u" » existe, avec d'autres octets"_s;
+    }
+    return u"Dans aucune archive"_s;
 }
 
 // "savegame.3 : Ville, n° 007", as a question lists a savegame; a header that cannot be read
@@ -115,7 +122,7 @@ void TForm1::showArchivedState() {
         const core::Holding& holding = archivedAs_[static_cast<std::size_t>(row)];
         const bool filled = !StringGrid1->cell(1, row).empty();
         StringGrid1->reserveRight(1, row, holding.archive.empty() ? 0 : ArchivedRoom());
-        StringGrid1->setCellNote(1, row, filled ? ArchivedNote(holding.archive) : QString());
+        StringGrid1->setCellNote(1, row, filled ? ArchivedNote(holding) : QString());
     }
     StringGrid1->viewport()->update();
 }

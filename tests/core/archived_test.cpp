@@ -38,6 +38,7 @@ TEST(ArchiveHolding, AnArchiveOfItsNameOrRenumberedHoldsASavegame) {
         {"the same bytes", {{"Ville.007", kSave}}, {"Ville.007"}},
         {"a case twin", {{"VILLE.007", kSave}}, {"VILLE.007"}},
         {"the same size, other bytes", {{"Ville.007", kOtherSameSize}}, {"", false, "Ville.007"}},
+        {"a case twin, other bytes", {{"VILLE.007", kOtherSameSize}}, {"", false, "VILLE.007"}},
         {"a shorter copy", {{"Ville.007", kSave.substr(0, 77)}}, {"", false, "Ville.007"}},
         // Under its own name the number must be the same too.
         {"its name, another number inside", {{"Ville.007", kRenumbered}}, {"", false, "Ville.007"}},

@@ -198,6 +198,10 @@ int DeleteWhileYielding(const std::string& path, const CopyState& copying) {
 }
 
 bool SameBytes(const std::string& first, const std::string& second) {
+    return CompareBytes(first, second, {}) == Likeness::Same;
+}
+
+Likeness CompareBytes(const std::string& first, const std::string& second, ByteRange setApart) {
     FileSystem& fs = Fs();
     FileHandle a = kNoFile, b = kNoFile;
     const int errorA = fs.Open(first, OpenMode::Read, a);
@@ -205,22 +209,39 @@ bool SameBytes(const std::string& first, const std::string& second) {
     const int errorB = fs.Open(second, OpenMode::Read, b);
     FileGuard guardB(fs, b);
     std::int64_t sizeA = 0, sizeB = 0;
-    if (errorA != 0 || errorB != 0 || fs.Size(a, sizeA) != 0 || fs.Size(b, sizeB) != 0 ||
-        sizeA != sizeB) {
-        return false;
+    if (errorA != 0 || errorB != 0 || fs.Size(a, sizeA) != 0 || fs.Size(b, sizeB) != 0) {
+        return Likeness::Unread;
+    }
+    if (sizeA != sizeB) {
+        return Likeness::Different;
     }
     std::array<char, kCopyBlockSize> blockA, blockB;
-    for (;;) {
+    bool apartDiffer = false;
+    for (std::int64_t at = 0;;) {
         Yield(); // two large files take a while to compare, as to copy
         const Transfer readA = fs.Read(a, blockA.data(), blockA.size());
         const Transfer readB = fs.Read(b, blockB.data(), blockB.size());
-        if (readA.error != 0 || readB.error != 0 || readA.bytes != readB.bytes ||
-            !std::equal(blockA.begin(), blockA.begin() + readA.bytes, blockB.begin())) {
-            return false;
+        if (readA.error != 0 || readB.error != 0) {
+            return Likeness::Unread;
+        }
+        if (readA.bytes != readB.bytes) {
+            return Likeness::Different; // one changed size meanwhile
         }
         if (readA.bytes == 0) {
-            return true;
+            return apartDiffer ? Likeness::SameButSetApart : Likeness::Same;
         }
+        const auto bytes = static_cast<std::int64_t>(readA.bytes);
+        // The bytes set apart that fall in this block: [from, to) of it.
+        const std::int64_t from = std::clamp<std::int64_t>(setApart.offset - at, 0, bytes);
+        const std::int64_t to =
+            std::clamp<std::int64_t>(setApart.offset + setApart.count - at, from, bytes);
+        if (!std::equal(blockA.begin(), blockA.begin() + from, blockB.begin()) ||
+            !std::equal(blockA.begin() + to, blockA.begin() + bytes, blockB.begin() + to)) {
+            return Likeness::Different;
+        }
+        apartDiffer = apartDiffer || !std::equal(blockA.begin() + from, blockA.begin() + to,
+                                                 blockB.begin() + from);
+        at += bytes;
     }
 }
 

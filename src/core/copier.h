@@ -55,4 +55,14 @@ int DeleteWhileYielding(const std::string& path, const CopyState& copying);
 // content".
 bool SameBytes(const std::string& first, const std::string& second);
 
+// How alike two files are, byte by byte, with a few bytes at a known place set apart: not both
+// read, different (files of different sizes are not read), the same but in bytes set apart, or
+// the same in every byte.
+enum class Likeness { Unread, Different, SameButSetApart, Same };
+struct ByteRange {
+    std::int64_t offset = 0;
+    std::int64_t count = 0;
+};
+Likeness CompareBytes(const std::string& first, const std::string& second, ByteRange setApart);
+
 } // namespace core

@@ -233,7 +233,7 @@ private:
     std::vector<CopyFailure> copyFailures_;
     // Whether each savegame row's file is in an archive, shown in its file-name cell.
     void showArchivedState();
-    std::string archiveHolding(const SaveToArchive& save);
+    core::Holding archiveHolding(const SaveToArchive& save);
     void drawArchived(int column, int row, const QRect& rect, QPainter& painter) const;
     // The lines of the marked savegames that no archive holds, for the deletion's question.
     QString unarchivedMarkedSaves();
@@ -281,7 +281,7 @@ private:
     // The archive holding each savegame row's file (index: row), the names of the archive
     // list found without regard to case (made when first asked after each rebuild), the
     // comparisons known, and the count of state rebuilds, to drop one that another overtook.
-    std::vector<std::string> archivedAs_;
+    std::vector<core::Holding> archivedAs_;
     std::optional<core::ArchiveNames> archiveNames_;
     core::ComparedFiles comparedFiles_;
     int archivedRuns_ = 0;

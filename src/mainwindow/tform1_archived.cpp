@@ -37,9 +37,16 @@ int ArchivedRoom() {
     return ArchivedPicture().width() + 2;
 }
 
-QString ArchivedNote(const std::string& archive) {
-    return archive.empty() ? u"Dans aucune archive"_s
-                           : u"Archivée sous « "_s + toolkit::ToQ(archive) + u" »"_s;
+QString ArchivedNote(const core::Holding& holding) {
+    if (!holding.archive.empty()) {
+        return u"Archivée sous « "_s + toolkit::ToQ(holding.archive) +
+               (holding.renumbered ? u" » (renumérotée)"_s : u" »"_s);
+    }
+    if (!holding.otherBytes.empty()) {
+        return u"Une archive « "_s + toolkit::ToQ(holding.otherBytes) +
+               u" » existe, avec d'autres octets"_s;
+    }
+    return u"Dans aucune archive"_s;
 }
 
 // "savegame.3 : Ville, n° 007", as a question lists a savegame; a header that cannot be read
@@ -73,11 +80,11 @@ std::pair<std::string, std::string> QuietHeaderOf(const std::string& path) {
 const std::string& TForm1::archiveOfRow(int row) const {
     static const std::string none;
     return row > 0 && row < static_cast<int>(archivedAs_.size())
-               ? archivedAs_[static_cast<std::size_t>(row)]
+               ? archivedAs_[static_cast<std::size_t>(row)].archive
                : none;
 }
 
-std::string TForm1::archiveHolding(const SaveToArchive& save) {
+core::Holding TForm1::archiveHolding(const SaveToArchive& save) {
     // No number: the header could not be read, and archiving would make no archive of it.
     if (save.name.empty() || save.number.empty()) {
         return {};
@@ -98,7 +105,7 @@ std::string TForm1::archiveHolding(const SaveToArchive& save) {
 void TForm1::showArchivedState() {
     const int run = ++archivedRuns_;
     archivedAs_.assign(kSaveRows + 1, {});
-    std::vector<std::string> found(archivedAs_.size());
+    std::vector<core::Holding> found(archivedAs_.size());
     {
         // Comparing large files yields to the window: the commands wait meanwhile.
         const core::CopyRun comparing(Program);
@@ -112,10 +119,10 @@ void TForm1::showArchivedState() {
     }
     archivedAs_ = std::move(found);
     for (int row = 1; row <= kSaveRows; ++row) {
-        const std::string& archive = archivedAs_[static_cast<std::size_t>(row)];
+        const core::Holding& holding = archivedAs_[static_cast<std::size_t>(row)];
         const bool filled = !StringGrid1->cell(1, row).empty();
-        StringGrid1->reserveRight(1, row, archive.empty() ? 0 : ArchivedRoom());
-        StringGrid1->setCellNote(1, row, filled ? ArchivedNote(archive) : QString());
+        StringGrid1->reserveRight(1, row, holding.archive.empty() ? 0 : ArchivedRoom());
+        StringGrid1->setCellNote(1, row, filled ? ArchivedNote(holding) : QString());
     }
     StringGrid1->viewport()->update();
 }
@@ -138,7 +145,7 @@ QString TForm1::unarchivedMarkedSaves() {
         // Looked at again now: the files may have changed since the table was built.
         const SaveToArchive save{StringGrid1->cell(1, row), StringGrid1->cell(2, row),
                                  StringGrid1->cell(3, row)};
-        if (archiveHolding(save).empty()) {
+        if (archiveHolding(save).archive.empty()) {
             lines += u"\r\n"_s + SaveLine(save.name, save.description, save.number);
         }
     }
@@ -269,7 +276,7 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
                 auto [description, number] = QuietHeaderOf(variant);
                 SaveToArchive save{std::string(core::FileNamePart(variant)), std::move(description),
                                    std::move(number)};
-                if (archiveHolding(save).empty()) {
+                if (archiveHolding(save).archive.empty()) {
                     unarchived.push_back({std::move(save), slot});
                 }
             }
@@ -317,7 +324,7 @@ TForm1::ExportGuard TForm1::guardExport(core::UndoRecording& recording, std::siz
     {
         const core::CopyRun comparing(Program);
         for (const auto& replaced : unarchived) {
-            (archiveHolding(replaced.save).empty() ? kept : archived) +=
+            (archiveHolding(replaced.save).archive.empty() ? kept : archived) +=
                 u"\r\n"_s +
                 SaveLine(replaced.save.name, replaced.save.description, replaced.save.number);
         }

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <set>
+#include <vector>
 
 #ifndef _WIN32
 #include <csignal>
@@ -237,6 +238,39 @@ TEST_F(CopierTest, ContentsCompareByteForByte) {
     EXPECT_FALSE(SameBytes(dir.text() + "a", dir.text() + "c"));
     EXPECT_FALSE(SameBytes(dir.text() + "a", dir.text() + "d"));
     EXPECT_FALSE(SameBytes(dir.text() + "a", dir.text() + "absent"));
+}
+
+// Bytes set apart across the end of a block: a change in them alone keeps the files alike, one
+// beside them does not.
+TEST_F(CopierTest, BytesSetApartMayDifferAlone) {
+    const ByteRange apart{kCopyBlockSize - 2, 4};
+    const struct {
+        const char* what;
+        std::vector<std::int64_t> changed; // the bytes of the second file made other
+        Likeness likeness;
+    } cases[] = {
+        {"none", {}, Likeness::Same},
+        {"the first set apart", {kCopyBlockSize - 2}, Likeness::SameButSetApart},
+        {"two set apart, one per block",
+         {kCopyBlockSize - 1, kCopyBlockSize + 1},
+         Likeness::SameButSetApart},
+        {"the one before", {kCopyBlockSize - 3}, Likeness::Different},
+        {"the one after", {kCopyBlockSize + 2}, Likeness::Different},
+        {"one set apart and the last", {kCopyBlockSize, 19999}, Likeness::Different},
+    };
+    dir.write("a", Bytes(20000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string changed = Bytes(20000);
+        for (const std::int64_t at : c.changed) {
+            changed[static_cast<std::size_t>(at)] ^= 1;
+        }
+        dir.write("b", changed);
+        EXPECT_EQ(CompareBytes(dir.text() + "a", dir.text() + "b", apart), c.likeness);
+    }
+    dir.write("b", Bytes(19999));
+    EXPECT_EQ(CompareBytes(dir.text() + "a", dir.text() + "b", apart), Likeness::Different);
+    EXPECT_EQ(CompareBytes(dir.text() + "a", dir.text() + "absent", apart), Likeness::Unread);
 }
 
 #ifndef _WIN32

@@ -12,6 +12,7 @@
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <map>
 
@@ -75,6 +76,16 @@ class ArchivedTest : public WindowTest {
         }
         return toolkit::MessageResult::Abort; // no such button: the test fails on it
     }
+    // The deletion's question over the marked savegames, answered No, without the line that
+    // ends it where no trash can take them (the tests have none).
+    QString deleteQuestion() {
+        messages_.clear();
+        answers_ = {toolkit::MessageResult::No};
+        form().Supprimer->trigger();
+        const QString text = messages_.size() == 1 ? messages_[0].text : QString();
+        return text.endsWith(NoTrashLine(*game_)) ? text.chopped(NoTrashLine(*game_).size())
+                                                  : u"sans la ligne de la corbeille : "_s + text;
+    }
 
 private Q_SLOTS:
     void init() {
@@ -84,20 +95,25 @@ private Q_SLOTS:
     void cleanup() { endSession(); }
 
     // The file-name cell of each row says whether an archive holds that savegame, in its
-    // tooltip, its accessible description and a picture; the archive named as it shows.
+    // tooltip, its accessible description and a picture; the archive named as it shows, or the
+    // archive of its name that holds other bytes.
     void theTableSaysWhichSavegamesAreArchived() {
         game_->write("savegame.0", SavegameBytes("Ville", 7, "partie"));
         game_->write("savegame.1", SavegameBytes("Pont", 8, "partie"));
+        game_->write("savegame.2", SavegameBytes("Tour", 9, "partie"));
         archive("VILLE.007", SavegameBytes("Ville", 7, "partie"));
-        archive("Pont.008", SavegameBytes("Pont", 8, "partiE")); // the same size
+        archive("Pont.008", SavegameBytes("Pont", 8, "partiE"));  // the same size
+        archive("Pont.012", SavegameBytes("Pont", 12, "partiE")); // renumbered, other bytes too
         open();
         toolkit::StringGrid& grid = *form().StringGrid1;
         const auto index = grid.model()->index(0, 1);
         QCOMPARE(index.data(Qt::ToolTipRole).toString(), u"Archivée sous « VILLE.007 »"_s);
         QCOMPARE(index.data(Qt::AccessibleDescriptionRole).toString(),
                  u"Archivée sous « VILLE.007 »"_s);
-        QCOMPARE(grid.cellNote(1, 2), u"Dans aucune archive"_s);
-        QCOMPARE(grid.cellNote(1, 3), QString()); // an empty row says nothing
+        const QString otherPont = u"Une archive « Pont.008 » existe, avec d'autres octets"_s;
+        QCOMPARE(grid.cellNote(1, 2), otherPont);
+        QCOMPARE(grid.cellNote(1, 3), u"Dans aucune archive"_s);
+        QCOMPARE(grid.cellNote(1, 4), QString()); // an empty row says nothing
         QVERIFY(ShowsArchivedPicture(grid, 1));
         QVERIFY(!ShowsArchivedPicture(grid, 2));
 
@@ -109,8 +125,63 @@ private Q_SLOTS:
         QVERIFY(ShowsArchivedPicture(grid, 2));
         // Taken back: in no archive again.
         form().Annuler1->trigger();
-        QCOMPARE(grid.cellNote(1, 2), u"Dans aucune archive"_s);
+        QCOMPARE(grid.cellNote(1, 2), otherPont);
+        QVERIFY(!ShowsArchivedPicture(grid, 2));
         QCOMPARE(grid.cellNote(1, 1), u"Archivée sous « VILLE.007 »"_s);
+    }
+
+    // A renumbering, automatic or by hand, changes the archives' names and save numbers: the
+    // savegames they hold stay archived, in the table and for the deletion and the export.
+    void aRenumberedArchiveStillHoldsItsSavegame_data() {
+        QTest::addColumn<bool>("byHand");
+        QTest::addColumn<QStringList>("names"); // the archives of Ville and Pont then
+        QTest::newRow("automatic") << false << QStringList{u"Ville.002"_s, u"Pont.003"_s};
+        QTest::newRow("by hand") << true << QStringList{u"Ville.012"_s, u"Pont.020"_s};
+    }
+    void aRenumberedArchiveStillHoldsItsSavegame() {
+        QFETCH(bool, byHand);
+        QFETCH(QStringList, names);
+        game_->write("savegame.0", SavegameBytes("Ville", 7, "partie"));
+        game_->write("savegame.1", SavegameBytes("Pont", 8, "partie"));
+        archive("A.004", SavegameBytes("A", 4, "a"));
+        archive("Ville.007", SavegameBytes("Ville", 7, "partie"));
+        archive("Pont.008", SavegameBytes("Pont", 8, "partie"));
+        open();
+        toolkit::StringGrid& grid = *form().StringGrid1;
+        QCOMPARE(grid.cellNote(1, 1), u"Archivée sous « Ville.007 »"_s);
+        answers_ = {byHand ? toolkit::MessageResult::Yes : toolkit::MessageResult::No,
+                    toolkit::MessageResult::Yes};
+        if (byHand) {
+            QTimer::singleShot(0, this, [this] {
+                TForm4& window = program_->form4;
+                QVERIFY(window.isVisible());
+                const char* indexes[] = {"001", "012", "020"};
+                for (int row = 1; row <= 3; ++row) {
+                    window.StringGrid2->setCell(0, row, indexes[row - 1]);
+                }
+                window.BtVerifier->click();
+                (window.BtValider->isEnabled() ? window.BtValider : window.BitBtn2)->click();
+            });
+        }
+        form().BtIndexer->click();
+        QCOMPARE(messages_.size(), 2);
+        const auto files = UserFiles(game_->path());
+        QCOMPARE(files.count("Archives/" + names[0].toStdString()), 1u);
+        QCOMPARE(files.count("Archives/" + names[1].toStdString()), 1u);
+        QCOMPARE(grid.cellNote(1, 1), u"Archivée sous « "_s + names[0] + u" » (renumérotée)"_s);
+        QCOMPARE(grid.cellNote(1, 2), u"Archivée sous « "_s + names[1] + u" » (renumérotée)"_s);
+        QVERIFY(ShowsArchivedPicture(grid, 1));
+        QVERIFY(ShowsArchivedPicture(grid, 2));
+
+        // Neither guard asks about them.
+        ClickRow(&grid, 1);
+        ClickRow(&grid, 2);
+        QCOMPARE(deleteQuestion(), kDeleteQuestion);
+        messages_.clear();
+        ClickRow(form().StringGrid2, 1); // A
+        form().BtExporter->click();
+        QVERIFY(messages_.isEmpty());
+        QCOMPARE(Contents(game_->path() / "savegame.0"), SavegameBytes("A", 1, "a"));
     }
 
     // The deletion's question is the usual one while every marked savegame is archived, and
@@ -122,31 +193,21 @@ private Q_SLOTS:
         archive("Ville.007", SavegameBytes("Ville", 7, "partie"));
         archive("Pont.008", SavegameBytes("Pont", 8, "partiE"));
         open();
-        const auto ask = [&] {
-            messages_.clear();
-            answers_ = {toolkit::MessageResult::No};
-            form().Supprimer->trigger();
-            // No trash in the tests: the question ends saying where the savegames would go.
-            const QString text = messages_.size() == 1 ? messages_[0].text : QString();
-            return text.endsWith(NoTrashLine(*game_))
-                       ? text.chopped(NoTrashLine(*game_).size())
-                       : u"sans la ligne de la corbeille : "_s + text;
-        };
         ClickRow(form().StringGrid1, 1);
-        QCOMPARE(ask(), kDeleteQuestion);
+        QCOMPARE(deleteQuestion(), kDeleteQuestion);
         QCOMPARE(messages_[0].buttons, toolkit::MessageButton::Yes | toolkit::MessageButton::No);
         ClickRow(form().StringGrid1, 2);
         ClickRow(form().StringGrid1, 3);
-        QCOMPARE(ask(), kDeleteQuestion +
-                            u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"
-                            u"\r\nsavegame.1 : Pont, n° 008\r\nsavegame.2 : n° 009"_s);
+        QCOMPARE(deleteQuestion(),
+                 kDeleteQuestion + u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"
+                                   u"\r\nsavegame.1 : Pont, n° 008\r\nsavegame.2 : n° 009"_s);
         // The archive changed since the table was built: the question sees it.
         archive("Ville.007", SavegameBytes("Ville", 7, "partiE"));
         ClickRow(form().StringGrid1, 2);
         ClickRow(form().StringGrid1, 3);
-        QCOMPARE(ask(), kDeleteQuestion +
-                            u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"
-                            u"\r\nsavegame.0 : Ville, n° 007"_s);
+        QCOMPARE(deleteQuestion(),
+                 kDeleteQuestion + u"\r\nAttention : ces sauvegardes ne sont dans aucune archive :"
+                                   u"\r\nsavegame.0 : Ville, n° 007"_s);
         QCOMPARE(UserFiles(game_->path()).size(), 5u); // No deletes nothing
     }
 

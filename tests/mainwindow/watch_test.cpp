@@ -130,7 +130,8 @@ private Q_SLOTS:
         game_->write("autre", SavegameBytes("Ville", 7, "autre partie"));
         QVERIFY(seenByTheWatcher(
             [&] { std::filesystem::rename(game_->path() / "autre", archives() / "Ville.007"); }));
-        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cellNote(1, 1), u"Dans aucune archive"_s,
+        QTRY_COMPARE_WITH_TIMEOUT(form().StringGrid1->cellNote(1, 1),
+                                  u"Une archive « Ville.007 » existe, avec d'autres octets"_s,
                                   kWatchWaitLimit);
         QVERIFY(messages_.isEmpty());
     }

@@ -129,15 +129,19 @@ private Q_SLOTS:
         game_->write("savegame.2", SavegameBytes("Ville", 11, "avant"));
         game_->write("Archives/Ville.011", SavegameBytes("Ville", 11, "avant"));
         game_->write("Archives/Moulin.005", SavegameBytes("Moulin", 5, "ancienne"));
+        game_->write("savegame.5", SavegameBytes("Donjon", 9, "donjon")); // will not read
         const std::string pont = SavegameBytes("Pont", 8, "pont");
         const std::string ville = SavegameBytes("Ville", 12, "ville");
         game_->write("pont", pont);
         game_->write("ville", ville);
         game_->write("moulin", SavegameBytes("Moulin", 5, "nouvelle"));
+        game_->write("crypte", SavegameBytes("Crypte", 6, "crypte"));
         // Two new savegames, one rewritten in place, one whose archive name is taken, and one
-        // too short to have a header.
+        // too short to have a header; and one from before that does not read now. One more it
+        // archives itself, where the archive list does not show it yet.
         standIn("keldrun4.exe", "cp pont savegame.1\ncat ville >savegame.2\n"
-                                "cp moulin savegame.3\nprintf 0123456789 >savegame.4\n");
+                                "cp moulin savegame.3\nprintf 0123456789 >savegame.4\n"
+                                "cp crypte savegame.6\ncp crypte Archives/Crypte.006\n");
         open();
         QVERIFY(!form().ArchiverAuto1->isChecked()); // off until the player turns it on
         QCOMPARE(form().ArchiverAuto1->text(), u"Archiver &automatiquement après chaque partie"_s);
@@ -145,7 +149,13 @@ private Q_SLOTS:
         QVERIFY(form().ArchiverAuto1->isChecked());
         QVERIFY(std::filesystem::exists(game_->path() / "Archives" / core::kSettingsFileName));
 
-        form().BitBtn1->click();
+        {
+            core::FaultyFileSystem fs;
+            fs.Inject(core::Fault::Error(core::FsOperation::Open,
+                                         (game_->path() / "savegame.5").string(), EIO));
+            const core::ScopedFileSystem installed(fs);
+            form().BitBtn1->click();
+        }
         QVERIFY(messages_.isEmpty());
         QCOMPARE(Contents(game_->path() / "Archives/Pont.008"), pont);
         QCOMPARE(Contents(game_->path() / "Archives/Ville.012"), ville);
@@ -153,12 +163,13 @@ private Q_SLOTS:
                  SavegameBytes("Moulin", 5, "ancienne"));
         QCOMPARE(form().LabelNotice->text(),
                  u"Après la partie : 2 sauvegardes archivées (Pont 008, Ville 012), "
-                 u"1 déjà archivée ; savegame.3 non archivée : une archive « Moulin.005 » existe, "
+                 u"2 déjà archivées ; savegame.3 non archivée : une archive « Moulin.005 » existe, "
                  u"avec d'autres octets ; savegame.4 non archivée : plus court que l'en-tête "
-                 u"d'une sauvegarde (10 octets sur 77)"_s);
+                 u"d'une sauvegarde (10 octets sur 77) ; savegame.5 non archivée : erreur de "
+                 u"lecture ou d'écriture du disque"_s);
         // The archive list shows the new archives, never the settings.
-        QCOMPARE(Entries(form()), (std::vector<std::string>{"003 Tour", "005 Moulin", "008 Pont",
-                                                            "011 Ville", "012 Ville"}));
+        QCOMPARE(Entries(form()), (std::vector<std::string>{"003 Tour", "005 Moulin", "006 Crypte",
+                                                            "008 Pont", "011 Ville", "012 Ville"}));
         QCOMPARE(form().archiveOfRow(2), "Pont.008");
 
         QCOMPARE(form().Annuler1->text(), u"&Annuler l'archivage automatique"_s);

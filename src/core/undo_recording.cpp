@@ -90,6 +90,8 @@ bool UndoRecording::Refuse(const std::string& name) {
     return false;
 }
 
+// The record's syncs wait as long as the disk needs, several frames' time: the window keeps
+// turning meanwhile (WhileYielding), every caller holding the commands back (CopyRun).
 bool UndoRecording::Begin(const std::string& name) {
     if (!folder_.empty()) {
         return true;
@@ -106,19 +108,23 @@ bool UndoRecording::Begin(const std::string& name) {
     }
     FileSystem& fs = Fs();
     const std::string folder = RecordFolder(program_, kNewSuffix);
-    if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
+    if (fs.CreateFolder(folder) != 0 || WhileYielding([&] { return SyncFolderOf(folder); }) != 0) {
         return Refuse(name);
     }
     folder_ = folder;
     if (fs.CreateNew(Inside(folder_, kJournalName), journal_) != 0 ||
-        WriteThrough(journal_, HeadingLine(command_)) != 0 || SyncFolder(folder_) != 0) {
+        WhileYielding([this] {
+            const int error = WriteThrough(journal_, HeadingLine(command_));
+            return error != 0 ? error : SyncFolder(folder_);
+        }) != 0) {
         return Refuse(name);
     }
     return true;
 }
 
 bool UndoRecording::Append(UndoEntry entry, const std::string& name) {
-    if (WriteThrough(journal_, EntryLine(entry)) != 0) {
+    const std::string line = EntryLine(entry);
+    if (WhileYielding([&] { return WriteThrough(journal_, line); }) != 0) {
         return Refuse(name);
     }
     entries_.push_back(std::move(entry));
@@ -345,7 +351,9 @@ void UndoRecording::Finish() {
         DropRecordFolder(program_, folder_, notices_);
         return;
     }
-    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace(program_, notices_)) {
+    const bool written =
+        WhileYielding([this] { return WriteRecordFile(folder_, command_, entries_) ? 0 : 1; }) == 0;
+    if (!written || !TakePlace(program_, notices_)) {
         notices_.push_back({UndoNotice::Kind::Unfinished, RecordFolder(program_, kNewSuffix)});
     }
 }

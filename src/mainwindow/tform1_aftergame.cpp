@@ -15,6 +15,7 @@
 #include "window_texts.h"
 
 #include <QAction>
+#include <QScopeGuard>
 #include <QStringList>
 
 #include <algorithm>
@@ -97,10 +98,12 @@ void TForm1::afterGame(const SavegameStamps& before) {
         }
         return;
     }
-    // A savegame whose header does not read is named in the notice, with why, not in a box.
-    quietHeaders_ = true;
-    FileListBox1.reread();
-    quietHeaders_ = false;
+    {
+        // A savegame whose header does not read is named in the notice, with why, not in a box.
+        quietHeaders_ = true;
+        const auto loud = qScopeGuard([this] { quietHeaders_ = false; });
+        FileListBox1.reread();
+    }
     const QString notice = archiveWhatIsNew();
     showNotice(kAfterGame + notice);
 }

@@ -144,7 +144,7 @@ private Q_SLOTS:
                                 "cp crypte savegame.6\ncp crypte Archives/Crypte.006\n");
         open();
         QVERIFY(!form().ArchiverAuto1->isChecked()); // off until the player turns it on
-        QCOMPARE(form().ArchiverAuto1->text(), u"Archiver &automatiquement après chaque partie"_s);
+        QCOMPARE(form().ArchiverAuto1->text(), u"Archiver au&tomatiquement après chaque partie"_s);
         form().ArchiverAuto1->trigger();
         QVERIFY(form().ArchiverAuto1->isChecked());
         QVERIFY(std::filesystem::exists(game_->path() / "Archives" / core::kSettingsFileName));

@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "mainwindow/tform1.h"
 #include "ratio_report.h"
+#include "stillness_meter.h"
 #include "toolkit/message_box.h"
 #include "windows/tform2.h"
 #include "windows/tform3.h"
@@ -131,36 +132,6 @@ bool WriteLargeSavegame(const std::string& path, std::uintmax_t size) {
     return ::close(out) == 0 && written;
 }
 
-// The longest time between two turns of the event loop, seen as ticks of a 1 ms timer, from
-// its start to stop().
-class StillnessMeter {
-public:
-    StillnessMeter() {
-        ticks_.setTimerType(Qt::PreciseTimer);
-        ticks_.setInterval(1);
-        QObject::connect(&ticks_, &QTimer::timeout, [this] { tick(); });
-        ticks_.start();
-        last_ = Clock::now();
-    }
-    // Milliseconds.
-    double stop() {
-        tick();
-        ticks_.stop();
-        return std::chrono::duration<double, std::milli>(longest_).count();
-    }
-
-private:
-    using Clock = std::chrono::steady_clock;
-    void tick() {
-        const Clock::time_point now = Clock::now();
-        longest_ = std::max(longest_, now - last_);
-        last_ = now;
-    }
-    QTimer ticks_;
-    Clock::time_point last_;
-    Clock::duration longest_{};
-};
-
 struct Stillness {
     double archiving = -1; // negative when the archive was not made
     double idle = 0;       // the event loop alone over the same time: what the machine allows
@@ -199,7 +170,7 @@ Stillness MeasureStillness(const std::string& game, std::uintmax_t size, Command
     }
     QElapsedTimer duration;
     duration.start();
-    StillnessMeter meter;
+    bench::StillnessMeter meter;
     if (archiving) {
         form1.BtCommencerClick();
     } else {
@@ -215,7 +186,7 @@ Stillness MeasureStillness(const std::string& game, std::uintmax_t size, Command
     result.archiving = longest;
     QEventLoop idle;
     QTimer::singleShot(static_cast<int>(duration.elapsed()), &idle, &QEventLoop::quit);
-    StillnessMeter idleMeter;
+    bench::StillnessMeter idleMeter;
     idle.exec();
     result.idle = idleMeter.stop();
     if (!keepArchive) {
@@ -228,7 +199,7 @@ Stillness MeasureStillness(const std::string& game, std::uintmax_t size, Command
 // the disk and flushes them: what any window of this machine shows meanwhile.
 double StillnessWhileTheDiskWrites(const std::string& path, std::uintmax_t size) {
     std::atomic<bool> written{false};
-    StillnessMeter meter;
+    bench::StillnessMeter meter;
     std::thread writer([&] {
         WriteLargeSavegame(path, size);
         written = true;

@@ -47,8 +47,8 @@ if [ -n "$qt_pid" ]; then
 fi
 # Measured on a machine left to them.
 echo "== Mesures"
-(cd "$root/build/bench" && ./copier_bench && ./archive_list_bench && ./savegame_table_bench &&
-    ./archive_check_bench && ./renumber_bench)
+(cd "$root/build/bench" && ./copier_bench && ./after_game_bench && ./archive_list_bench &&
+    ./savegame_table_bench && ./archive_check_bench && ./renumber_bench)
 "$root/bench/startup.sh" "$root/build"
 echo "== Le programme construit pour Windows, sous wine"
 "$root/scripts/test-windows.sh" --program "$root/build"

@@ -170,6 +170,37 @@ int CopyWholeFileWith(const std::string& source, const std::string& target, std:
     return CopyWholeFilePatched(source, target, placement, &patch, copying);
 }
 
+int WriteWholeFile(const std::string& target, std::string_view bytes, unsigned attributes) {
+    FileSystem& fs = Fs();
+    std::string temporary;
+    FileHandle out = kNoFile;
+    if (const int error = CreateTemporaryBeside(fs, target, temporary, out); error != 0) {
+        return error;
+    }
+    const Transfer written = fs.Write(out, bytes.data(), bytes.size());
+    int error =
+        written.error != 0 ? written.error : (written.bytes < bytes.size() ? kDiskFullError : 0);
+    if (error == 0) {
+        error = fs.Flush(out);
+    }
+    if (const int closeError = fs.Close(out); error == 0) {
+        error = closeError;
+    }
+    // A hidden file there may refuse to be replaced: it is made ordinary first.
+    if (error == 0 && attributes != 0 && fs.IsFile(target)) {
+        fs.SetAttributes(target, 0);
+    }
+    if (error == 0) {
+        error = fs.Replace(temporary, target);
+    }
+    if (error != 0) {
+        fs.Delete(temporary);
+        return error;
+    }
+    fs.SetAttributes(target, attributes);
+    return fs.SyncFolder(std::string(FolderPart(target)));
+}
+
 bool IsCopierTemporary(std::string_view name) {
     if (name.size() != kTemporaryPrefix.size() + kTemporaryDigits + kTemporaryExtension.size() ||
         !name.starts_with(kTemporaryPrefix) || !name.ends_with(kTemporaryExtension)) {

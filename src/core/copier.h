@@ -38,6 +38,11 @@ int CopyWholeFileWith(const std::string& source, const std::string& target, std:
                       std::span<const unsigned char> bytes, CopyPlacement placement,
                       const CopyState& copying);
 
+// Writes `bytes` as the whole new content of `target`, by the same way as a copy: beside it,
+// on the disk, then moved over it (every case variant of its name) with the attribute bits
+// `attributes`. 0 or the error number; a failure leaves the old target as it was.
+int WriteWholeFile(const std::string& target, std::string_view bytes, unsigned attributes);
+
 // True for the name of a copy under way (or left by a copy that never ended): such a file is
 // no savegame and no archive, and no command shows or touches it.
 bool IsCopierTemporary(std::string_view name);

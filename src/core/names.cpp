@@ -101,7 +101,7 @@ bool IsProgramWorkFile(std::string_view name) {
         const std::string_view rest = name.substr(kLockFileName.size());
         return rest.empty() || rest == kTakeOverSuffix;
     }
-    return IsCopierTemporary(name);
+    return name == kSettingsFileName || IsCopierTemporary(name);
 }
 
 std::string SavegameFileName(int slot) {

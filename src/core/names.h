@@ -19,6 +19,8 @@ inline constexpr std::string_view kPathDelimiters = "/";
 inline constexpr std::string_view kArchiveFolderName = "Archives";
 // The lock in the archive folder that keeps a second program off the same game folder.
 inline constexpr std::string_view kLockFileName = ".keldrun-archive.verrou";
+// The player's choices for one game folder, in its archive folder so that they move with it.
+inline constexpr std::string_view kSettingsFileName = ".keldrun-archive.reglages";
 inline constexpr int kSlotCount = 15;
 
 // The listing mask of the game folder: one pattern per savegame slot.
@@ -41,8 +43,8 @@ std::string FolderOfExecutable(std::string_view executablePath);
 bool MatchesMask(std::string_view name, std::string_view mask);
 
 // True for a file the program keeps for itself beside savegames and archives: a copy under way
-// (or left by a crash), the lock, and the file the lock makes while it takes over one left by a
-// crash. No list shows it and no command touches it.
+// (or left by a crash), the lock, the file the lock makes while it takes over one left by a
+// crash, and the settings. No list shows it and no command touches it.
 bool IsProgramWorkFile(std::string_view name);
 
 // "savegame." + slot.

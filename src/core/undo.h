@@ -22,7 +22,8 @@
 
 namespace core {
 
-enum class UndoCommand { Archiving, Deletion, Export, Reindexing };
+// AutomaticArchiving: the archiving of what was new after a game, with no one asked.
+enum class UndoCommand { Archiving, Deletion, Export, Reindexing, AutomaticArchiving };
 
 // The folder a recorded name belongs to.
 enum class UndoPlace { GameFolder, ArchiveFolder };

@@ -23,11 +23,12 @@ constexpr std::string_view kRenumber = "renumerote";
 constexpr std::string_view kLeft = "etat";
 constexpr std::string_view kAbsent = "-";
 
-constexpr std::array<std::pair<UndoCommand, std::string_view>, 4> kCommandWords{{
+constexpr std::array<std::pair<UndoCommand, std::string_view>, 5> kCommandWords{{
     {UndoCommand::Archiving, "archivage"},
     {UndoCommand::Deletion, "suppression"},
     {UndoCommand::Export, "export"},
     {UndoCommand::Reindexing, "reindexage"},
+    {UndoCommand::AutomaticArchiving, "archivage-automatique"},
 }};
 
 // Names are outside input and may hold any byte (blanks, line ends): the record holds them in

@@ -90,9 +90,12 @@ bool UndoRecording::Refuse(const std::string& name) {
     return false;
 }
 
+// The record's syncs wait as long as the disk needs, several frames' time: the window keeps
+// turning meanwhile (WhileYielding), every caller holding the commands back (CopyRun).
 bool UndoRecording::Begin(const std::string& name, std::string_view lines) {
     if (!folder_.empty()) {
-        return lines.empty() || WriteThrough(journal_, lines) == 0 || Refuse(name);
+        return lines.empty() || WhileYielding([&] { return WriteThrough(journal_, lines); }) == 0 ||
+               Refuse(name);
     }
     // Never two programs on one record: one that took the folder meanwhile stops the command.
     if (!GameFolderIsOurs(program_.Lock)) {
@@ -106,20 +109,23 @@ bool UndoRecording::Begin(const std::string& name, std::string_view lines) {
     }
     FileSystem& fs = Fs();
     const std::string folder = RecordFolder(program_, kNewSuffix);
-    if (fs.CreateFolder(folder) != 0 || SyncFolderOf(folder) != 0) {
+    if (fs.CreateFolder(folder) != 0 || WhileYielding([&] { return SyncFolderOf(folder); }) != 0) {
         return Refuse(name);
     }
     folder_ = folder;
     if (fs.CreateNew(Inside(folder_, kJournalName), journal_) != 0 ||
-        WriteThrough(journal_, HeadingLine(command_).append(lines)) != 0 ||
-        SyncFolder(folder_) != 0) {
+        WhileYielding([this, lines] {
+            const int error = WriteThrough(journal_, HeadingLine(command_).append(lines));
+            return error != 0 ? error : SyncFolder(folder_);
+        }) != 0) {
         return Refuse(name);
     }
     return true;
 }
 
 bool UndoRecording::Append(UndoEntry entry, const std::string& name) {
-    if (WriteThrough(journal_, EntryLine(entry)) != 0) {
+    const std::string line = EntryLine(entry);
+    if (WhileYielding([&] { return WriteThrough(journal_, line); }) != 0) {
         return Refuse(name);
     }
     entries_.push_back(std::move(entry));
@@ -347,7 +353,9 @@ void UndoRecording::Finish() {
         DropRecordFolder(program_, folder_, notices_);
         return;
     }
-    if (!WriteRecordFile(folder_, command_, entries_) || !TakePlace(program_, notices_)) {
+    const bool written =
+        WhileYielding([this] { return WriteRecordFile(folder_, command_, entries_) ? 0 : 1; }) == 0;
+    if (!written || !TakePlace(program_, notices_)) {
         notices_.push_back({UndoNotice::Kind::Unfinished, RecordFolder(program_, kNewSuffix)});
     }
 }

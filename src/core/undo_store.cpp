@@ -58,21 +58,13 @@ int SyncFolderOf(const std::string& path) {
     return SyncFolder(std::string(FolderPart(WithoutSeparator(path))));
 }
 
-// A record of thousands of entries takes the disk long enough to be seen: the window keeps
-// turning meanwhile. A short one goes at once, without a thread to start and wait on.
-constexpr std::size_t kLongWrite = 64 * 1024;
-
 int WriteThrough(FileHandle file, std::string_view text) {
     FileSystem& fs = Fs();
     const Transfer written = fs.Write(file, text.data(), text.size());
     if (written.error != 0) {
         return written.error;
     }
-    if (written.bytes < text.size()) {
-        return kDiskFullError;
-    }
-    return text.size() < kLongWrite ? fs.Flush(file)
-                                    : WhileYielding([&fs, file] { return fs.Flush(file); });
+    return written.bytes < text.size() ? kDiskFullError : fs.Flush(file);
 }
 
 bool WriteRecordFile(const std::string& folder, UndoCommand command,

@@ -92,6 +92,21 @@ public:
     void Verifier1Click();
     void Imprimer1Click();
     void Annuler1Click();
+    void ArchiverAuto1Click();
+
+    // The savegames of the game folder as they stand, known by name and stamp: taken before a
+    // game, to tell afterwards what the game wrote.
+    struct SavegameStamp {
+        std::string name;
+        core::FileStamp stamp;
+    };
+    using SavegameStamps = std::vector<SavegameStamp>;
+    SavegameStamps stampSavegames() const;
+    // Once a game the program started has ended: the lists are read again, then what is in no
+    // archive is archived when the player asked for it, else what the game wrote and no archive
+    // holds is counted; the notice says which (tform1_aftergame.cpp). `before`: the savegames
+    // as they were before the game.
+    void afterGame(const SavegameStamps& before);
 
     // Controls, named as in the layout.
     QWidget* Panel1;
@@ -132,6 +147,7 @@ public:
     QAction* Verifier1;
     QAction* Imprimer1;
     QAction* Annuler1;
+    QAction* ArchiverAuto1; // checked: archives what is new after each game
     QAction* Quitter1;
     QAction* Aide1;
     QAction* EffacerSelections1;
@@ -237,6 +253,12 @@ private:
     void drawArchived(int column, int row, const QRect& rect, QPainter& painter) const;
     // The lines of the marked savegames that no archive holds, for the deletion's question.
     QString unarchivedMarkedSaves();
+    // The choices kept in the archive folder, read at start-up.
+    void loadFolderSettings();
+    // Archives the rows' savegames that no archive holds, asking nothing: the notice's text.
+    QString archiveWhatIsNew();
+    // A savegame row whose header does not read is named by the caller, not in a box.
+    bool quietHeaders_ = false;
     // Whether a trash can take every marked savegame; else they go to the set-aside folder.
     bool marksGoToTrash() const;
     // Before an export into `slots` savegames: asks when it would replace savegames that no

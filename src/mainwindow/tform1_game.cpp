@@ -54,13 +54,16 @@ void TForm1::BitBtn1Click() {
             break;
         }
     }
+    const SavegameStamps before = stampSavegames();
     if (const int error = toolkit::RunAndWait(Program.ProgramFolder, onDisk); error != 0) {
         toolkit::ShowMessage(toolkit::MessageKind::Error,
                              u"Impossible de lancer "_s + toolkit::ToQ(Program.GameExeName) +
                                  u" (erreur "_s + QString::number(error) + u")"_s,
                              kOk);
+        FileListBox1.reread();
+        return;
     }
-    FileListBox1.reread();
+    afterGame(before);
 }
 
 } // namespace keldrun

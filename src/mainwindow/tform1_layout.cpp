@@ -168,6 +168,8 @@ void TForm1::buildMenus() {
     Annuler1 = Fichier1->addAction(u"&Annuler"_s);
     Annuler1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Annuler1->setEnabled(false);
+    ArchiverAuto1 = Fichier1->addAction(u"Archiver &automatiquement après chaque partie"_s);
+    ArchiverAuto1->setCheckable(true);
     Quitter1 = Fichier1->addAction(u"&Quitter"_s);
     Aide1 = menuBar()->addAction(u"&Aide"_s);
     EffacerSelections1 = menuBar()->addAction(u"&Effacer les sélections"_s);
@@ -199,6 +201,8 @@ void TForm1::buildMenus() {
     connect(Verifier1, &QAction::triggered, this, toolkit::Guarded([this] { Verifier1Click(); }));
     connect(Imprimer1, &QAction::triggered, this, toolkit::Guarded([this] { Imprimer1Click(); }));
     connect(Annuler1, &QAction::triggered, this, toolkit::Guarded([this] { Annuler1Click(); }));
+    connect(ArchiverAuto1, &QAction::triggered, this,
+            toolkit::Guarded([this] { ArchiverAuto1Click(); }));
     connect(Quitter1, &QAction::triggered, this, toolkit::Guarded([this] { Quitter1Click(); }));
     connect(Aide1, &QAction::triggered, this, toolkit::Guarded([this] { Aide1Click(); }));
     connect(APropos1, &QAction::triggered, this, toolkit::Guarded([this] { APropos1Click(); }));

@@ -57,7 +57,8 @@ void TForm1::RefreshSaveTable() {
         // A header that cannot be read leaves the number empty: never another save's number.
         SaveToArchive row{name, {}, {}};
         const std::string path = Program.ProgramFolder + name;
-        if (const int error = core::ReadSaveHeader(path, row.description, row.number); error != 0) {
+        if (const int error = core::ReadSaveHeader(path, row.description, row.number);
+            error != 0 && !quietHeaders_) {
             ShowOpenFailure(error, path);
         }
         if (!row.number.empty()) {

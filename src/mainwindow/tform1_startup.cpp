@@ -87,6 +87,7 @@ void TForm1::FormCreate(const std::string& executablePath) {
     FileListBox1.setFolder(Program.ProgramFolder);
     FileListBox2.setFolder(Program.ArchiveFolder);
     Program.ArchiveFolder += core::kSeparator;
+    loadFolderSettings();
     ShowUndoNotices(core::CompleteUndoRecord(Program));
     StringGrid1->setCell(0, 0, " S");
     StringGrid1->setCell(1, 0, " Fichier");

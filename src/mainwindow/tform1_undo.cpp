@@ -7,6 +7,7 @@
 #include "error_causes.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
+#include "window_texts.h"
 #include "windows/progress_window.h"
 
 #include <QAction>
@@ -30,6 +31,8 @@ QString CommandName(core::UndoCommand command) {
         return u"l'export"_s;
     case core::UndoCommand::Reindexing:
         return u"le réindexage"_s;
+    case core::UndoCommand::AutomaticArchiving:
+        return u"l'archivage automatique"_s;
     }
     return {};
 }
@@ -82,11 +85,6 @@ QString LineOf(const core::UndoLeftAlone& file) {
            (file.reason == Reason::Failed ? u" reste gardée"_s : u" est"_s) +
            (file.inTrash ? u" dans la corbeille : "_s : u" dans "_s) +
            toolkit::ToQ(file.oldBytesAt);
-}
-
-// "1 fichier remis", "2 fichiers remis".
-QString Counted(int count, const QString& one, const QString& many) {
-    return QString::number(count) + u' ' + (count == 1 ? one : many);
 }
 
 // The notice of an undo: which command, and how many files it put back or removed.

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The main window's own fixed texts.
+#include <QString>
+
 #include <string_view>
 
 namespace keldrun {
@@ -11,5 +13,10 @@ inline constexpr const char16_t* ProgramTitle =
 
 // The text of a grid row's column-0 cell when the row is marked.
 inline constexpr std::string_view kSelectionMark = "S";
+
+// "1 fichier remis", "2 fichiers remis".
+inline QString Counted(int count, const QString& one, const QString& many) {
+    return QString::number(count) + u' ' + (count == 1 ? one : many);
+}
 
 } // namespace keldrun

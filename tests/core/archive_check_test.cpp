@@ -47,8 +47,9 @@ void WriteEveryCase(const TempFolder& dir) {
     dir.write("Moulin long.030", SavegameBytes("Moulin", 30, Data(4000, 'h')));
     dir.write("LISEZMOI", "Mes archives");
     dir.write("Ville.0123456", SavegameBytes("Ville", 7, Data(2000, 'e')));
-    // The program's own: the lock, the undo record and the old versions set aside.
+    // The program's own: the lock, the settings, the undo record and the old versions set aside.
     dir.write(std::string(kLockFileName), "1234");
+    dir.write(std::string(kSettingsFileName), "archivage-automatique=oui\n");
     std::filesystem::create_directories(dir.path() / kUndoFolderName / "copies");
     dir.write(std::filesystem::path(kUndoFolderName) / "releve", "Archivage");
     std::filesystem::create_directory(dir.path() / kSetAsideFolderName);
@@ -105,6 +106,7 @@ TEST(ArchiveCheckTest, AFolderOfGoodArchivesHasNothingToReport) {
     dir.write("La crypte.1024", SavegameBytes("La crypte", 1024, Data(3000, 'a')));
     dir.write("Ville.7", SavegameBytes("Ville", 7));
     dir.write(std::string(kLockFileName), "1234");
+    dir.write(std::string(kSettingsFileName), "archivage-automatique=oui\n");
     std::filesystem::create_directory(dir.path() / kUndoFolderName);
     dir.write(std::filesystem::path(kUndoFolderName) / "releve", "Archivage");
 

@@ -164,12 +164,13 @@ TEST(Names, OnlyPlainNamesStayInTheirFolder) {
 }
 
 TEST(Names, TheProgramsOwnFilesAreKnownByTheirWholeName) {
-    for (const char* name :
-         {".keldrun-archive.verrou", ".keldrun-archive.verrou.rmlock", ".~copie-0123abcd.tmp"}) {
+    for (const char* name : {".keldrun-archive.verrou", ".keldrun-archive.verrou.rmlock",
+                             ".~copie-0123abcd.tmp", ".keldrun-archive.reglages"}) {
         EXPECT_TRUE(IsProgramWorkFile(name)) << name;
     }
-    for (const char* name : {".keldrun-archive.verrou.001", ".keldrun-archive.verrou.rmlock2",
-                             ".keldrun-archive.verrourmlock", ".keldrun-archive"}) {
+    for (const char* name :
+         {".keldrun-archive.verrou.001", ".keldrun-archive.verrou.rmlock2",
+          ".keldrun-archive.verrourmlock", ".keldrun-archive", ".keldrun-archive.reglages.001"}) {
         EXPECT_FALSE(IsProgramWorkFile(name)) << name;
     }
 }

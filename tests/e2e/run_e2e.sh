@@ -626,5 +626,121 @@ print_without_printer() {
 }
 print_without_printer
 
-[ "$failures" -eq 0 ] && echo "e2e: 10 scénarios réussis; captures dans $artefacts"
+# 11. After the game. "Archiver automatiquement après chaque partie" is turned on from the menu
+# and kept over a restart: the two savegames the stand-in game writes and the one it rewrites in
+# place are archived byte for byte, and the notice line names them. Turned off and kept so, the
+# next game's two new savegames are archived nowhere, and the notice says so.
+savegame_bytes() { # SCENE NUMBER DATA: a savegame's bytes, as the game writes them
+    printf '%s' "$1"
+    head -c $((75 - ${#1})) /dev/zero
+    # shellcheck disable=SC2059
+    printf "$(printf '\\%03o\\%03o' $(($2 % 256)) $(($2 / 256)))"
+    printf '%s' "$3"
+}
+notice_of() { # WINDOW: the text of its notice line, selected and copied as a user would
+    local height
+    height="$(xdotool getwindowgeometry "$1" | awk '/Geometry/ { split($2, s, "x"); print s[2] }')"
+    xdotool windowactivate --sync "$1" mousemove --window "$1" 40 $((height - 8)) click 1 \
+        key --clearmodifiers ctrl+a ctrl+c
+    sleep 0.5
+    python3 -c 'import tkinter; t = tkinter.Tk(); t.withdraw(); print(t.clipboard_get(type="UTF8_STRING"))' \
+        2>/dev/null
+}
+toggle_automatic_archiving() { # WINDOW: "Fichier", then up from its end to its last item but one
+    xdotool windowactivate --sync "$1" mousemove --window "$1" 16 8 click 1 sleep 1 \
+        key --clearmodifiers Up Up Return
+    sleep 0.5
+}
+after_the_game() {
+    local folder="$work/apres-partie" wid pid code
+    "$generator" "$folder" >/dev/null
+    rm -f "$folder"/savegame.*
+    put_program "$folder"
+    savegame_bytes Tour 3 "avant la partie" >"$folder/savegame.0"
+    cp "$folder/savegame.0" "$folder/Archives/Tour.003"
+    savegame_bytes Tour 4 "tour rejouee" >"$work/tour"
+    savegame_bytes Pont 8 "pont" >"$work/pont"
+    savegame_bytes Ville 12 "ville" >"$work/ville"
+    savegame_bytes Moulin 5 "moulin" >"$work/moulin"
+    savegame_bytes Crypte 6 "crypte" >"$work/crypte2"
+    # The first game rewrites savegame.0 in place and writes two new ones; the next writes two
+    # others.
+    cat >"$folder/keldrun4.exe" <<GAME
+#!/bin/sh
+if [ ! -e savegame.1 ]; then
+    cat "$work/tour" >savegame.0
+    cp "$work/pont" savegame.1
+    cp "$work/ville" savegame.2
+else
+    cp "$work/moulin" savegame.3
+    cp "$work/crypte2" savegame.4
+fi
+echo fin >>arrets
+GAME
+    start() {
+        "$folder/keldrun-archive" &
+        pid=$!
+        wid="$(wait_window '^KELDRUN ARCHIVE')"
+        [ -n "$wid" ] && sleep 0.5
+    }
+    stop() {
+        xdotool windowactivate --sync "$wid" key --clearmodifiers alt+F4
+        wait_exit "$pid" alt+F4 "$wid"
+        code=$?
+        [ "$code" -eq 0 ] || fail "fin du programme avec le code $code ($1)"
+    }
+    games() { [ -f "$folder/arrets" ] && wc -l <"$folder/arrets" || echo 0; }
+    played() { [ "$(games)" -ge "$1" ]; }
+    play() { # the games played once this one has ended, and the program has said what it did
+        xdotool windowactivate --sync "$wid" mousemove --window "$wid" 90 299 click 1
+        wait_until 30 played "$1" || fail "le jeu de remplacement ne joue pas sa partie $1"
+        about_comes_and_goes "$wid" || fail "le programme ne répond plus après la partie $1"
+    }
+    start
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne s'ouvre pas pour l'archivage après la partie"
+        return
+    fi
+    toggle_automatic_archiving "$wid"
+    stop "après avoir activé l'archivage automatique"
+    start
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne se rouvre pas après avoir activé l'archivage automatique"
+        return
+    fi
+    play 1
+    import -window root "$artefacts/archivage-apres-partie.png"
+    local name
+    for name in tour:Tour.004 pont:Pont.008 ville:Ville.012; do
+        cmp -s "$work/${name%%:*}" "$folder/Archives/${name#*:}" ||
+            fail "${name#*:} n'est pas archivé à l'identique après la partie"
+    done
+    cmp -s "$folder/savegame.0" "$folder/Archives/Tour.004" ||
+        fail "savegame.0 réécrite n'est pas archivée à l'identique"
+    local notice expected
+    notice="$(notice_of "$wid")"
+    expected="Après la partie : 3 sauvegardes archivées (Tour 004, Pont 008, Ville 012)"
+    [ "$notice" = "$expected" ] || fail "avis après la partie : « $notice » au lieu de « $expected »"
+    toggle_automatic_archiving "$wid"
+    stop "après la partie archivée"
+
+    start
+    if [ -z "$wid" ]; then
+        fail "la fenêtre principale ne se rouvre pas après avoir désactivé l'archivage automatique"
+        return
+    fi
+    local before
+    before="$(ls -a "$folder/Archives" | paste -sd '|')"
+    play 2
+    import -window root "$artefacts/sans-archivage-apres-partie.png"
+    [ "$(ls -a "$folder/Archives" | paste -sd '|')" = "$before" ] ||
+        fail "l'archivage désactivé a écrit dans Archives : $(ls -a "$folder/Archives" | paste -sd '|')"
+    notice="$(notice_of "$wid")"
+    expected="Après la partie : 2 sauvegardes ne sont dans aucune archive"
+    [ "$notice" = "$expected" ] || fail "avis après la partie : « $notice » au lieu de « $expected »"
+    stop "après la partie sans archivage"
+}
+after_the_game
+
+[ "$failures" -eq 0 ] && echo "e2e: 11 scénarios réussis; captures dans $artefacts"
 exit $((failures > 0))

@@ -105,7 +105,8 @@ private Q_SLOTS:
         const QList<QList<QString>> levels = {
             {f.Fichier1->title(), f.Aide1->text(), f.EffacerSelections1->text(), f.APropos1->text(),
              f.BtCommencer->text(), f.BtExporter->text(), f.BtIndexer->text(), f.BitBtn1->text()},
-            {f.Verifier1->text(), f.Imprimer1->text(), f.Annuler1->text(), f.Quitter1->text()},
+            {f.Verifier1->text(), f.Imprimer1->text(), f.Annuler1->text(), f.ArchiverAuto1->text(),
+             f.Quitter1->text()},
             {f.Supprimer->text()}};
         for (const auto& level : levels) {
             std::set<QChar> keys;

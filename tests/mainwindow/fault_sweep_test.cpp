@@ -11,6 +11,7 @@
 #include "savegame_bytes.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 
@@ -142,6 +143,26 @@ class FaultSweepTest : public WindowTest {
                  form().BtExporter->click();
              },
              {}},
+            // After a game, with the item on: one savegame already archived is left, the two
+            // others are archived, with no one asked; a failure is said in the notice.
+            {"archivage automatique",
+             [=, this] {
+                 write("keldrun4.exe", "#!/bin/sh\n");
+                 std::filesystem::permissions(game_->path() / "keldrun4.exe",
+                                              std::filesystem::perms::owner_all);
+                 write("Archives/" + std::string(core::kSettingsFileName),
+                       "archivage-automatique=oui\n");
+                 write("savegame.0", SavegameBytes("Ville", 7, data + "neuf"));
+                 write("savegame.1", SavegameBytes("Pont", 8, data));
+                 write("Archives/Pont.008", SavegameBytes("Pont", 8, data));
+                 write("savegame.2", SavegameBytes("Tour", 9, data + "tour"));
+             },
+             [this] {
+                 form().FormShow(); // the game is found as at a start
+                 form().ArchiverAuto1->setChecked(true);
+                 form().BitBtn1->click();
+             },
+             {}},
             {"suppression",
              [=, this] {
                  write("savegame.0", SavegameBytes("Ville", 7, data));
@@ -172,6 +193,7 @@ class FaultSweepTest : public WindowTest {
         std::vector<core::FsCall> calls;
         qsizetype messages = 0;
         qsizetype errors = 0; // of them, error boxes
+        QString notice;       // the line below the panels after the command
         std::size_t openFiles = 0;
         std::optional<Snapshot> undone; // the files after the command was taken back
         // The undo's own run: its calls, what it said, every byte on the disk after it, and
@@ -229,6 +251,7 @@ class FaultSweepTest : public WindowTest {
                                                return message.kind == toolkit::MessageKind::Error;
                                            });
         }
+        outcome.notice = form().LabelNotice->text();
         outcome.calls = fs.Calls();
         outcome.openFiles = fs.OpenFiles();
         outcome.files = Take(game_->path());
@@ -302,8 +325,13 @@ class FaultSweepTest : public WindowTest {
             return QStringLiteral("%1 fichier(s) restent ouverts").arg(run.openFiles);
         }
         // Said: more boxes than the clean run, or an error box where it had fewer (a failure
-        // may take the place of a question, as an unreadable savegame's archive question).
-        if (!allNew && run.messages <= clean.messages && run.errors <= clean.errors) {
+        // may take the place of a question, as an unreadable savegame's archive question), or
+        // more failures in the notice of a command that asks nothing.
+        const auto failuresIn = [](const QString& notice) {
+            return notice.count(u" non archivée : "_s) + notice.count(u"arrêté"_s);
+        };
+        if (!allNew && run.messages <= clean.messages && run.errors <= clean.errors &&
+            failuresIn(run.notice) <= failuresIn(clean.notice)) {
             return QStringLiteral("un échec n'a pas été dit");
         }
         if (run.undone && *run.undone != old) {

@@ -1,0 +1,198 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// After a game the program started: what the game left in no archive is archived, when the
+// player asked for it, or said. No one is asked anything: the player has just left the game,
+// and may have left the machine too. One line below the panels says what happened.
+#include "tform1.h"
+
+#include "core/copier.h"
+#include "core/fs.h"
+#include "core/names.h"
+#include "core/settings.h"
+#include "core/undo.h"
+#include "error_causes.h"
+#include "toolkit/message_box.h"
+#include "toolkit/qtext.h"
+#include "window_texts.h"
+
+#include <QAction>
+#include <QScopeGuard>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace keldrun {
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kSaveRows = core::kSlotCount;
+const QString kAfterGame = u"Après la partie : "_s;
+
+QString SettingsPath(const core::ProgramState& program) {
+    return toolkit::ToQ(program.ArchiveFolder + std::string(core::kSettingsFileName));
+}
+
+} // namespace
+
+void TForm1::loadFolderSettings() {
+    core::FolderSettings settings;
+    if (const int error = core::ReadFolderSettings(Program.ArchiveFolder, settings); error != 0) {
+        showNotice(u"Les réglages de ce dossier de jeu ne se lisent pas ("_s + CauseOf(error) +
+                   u") : <"_s + SettingsPath(Program) +
+                   u">. L'archivage automatique reste désactivé."_s);
+    }
+    ArchiverAuto1->setChecked(settings.automaticArchiving);
+}
+
+void TForm1::ArchiverAuto1Click() {
+    const bool wanted = ArchiverAuto1->isChecked(); // the click has already turned it
+    if (!beginCommand()) {
+        ArchiverAuto1->setChecked(!wanted);
+        return;
+    }
+    core::FolderSettings settings;
+    settings.automaticArchiving = wanted;
+    if (const int error = core::WriteFolderSettings(Program.ArchiveFolder, settings); error != 0) {
+        ArchiverAuto1->setChecked(!wanted);
+        toolkit::ShowMessage(toolkit::MessageKind::Error,
+                             u"Impossible d'enregistrer le réglage dans <"_s +
+                                 SettingsPath(Program) + u"> : "_s + CauseOf(error),
+                             static_cast<toolkit::MessageButtons>(toolkit::MessageButton::Ok));
+    }
+}
+
+TForm1::SavegameStamps TForm1::stampSavegames() const {
+    SavegameStamps stamps;
+    for (auto& name : core::Fs().ListFiles(Program.ProgramFolder).names) {
+        core::FileStamp stamp;
+        if (core::SavegameSlotOf(name) &&
+            core::Fs().Stamp(Program.ProgramFolder + name, stamp) == 0) {
+            stamps.push_back({std::move(name), stamp});
+        }
+    }
+    return stamps;
+}
+
+void TForm1::afterGame(const SavegameStamps& before) {
+    if (!ArchiverAuto1->isChecked()) {
+        FileListBox1.reread();
+        // What the game wrote: a savegame it made, or one whose stamp moved on.
+        int unarchived = 0;
+        const core::CopyRun comparing(Program);
+        for (int row = 1; row <= kSaveRows; ++row) {
+            const SaveToArchive save{StringGrid1->cell(1, row), StringGrid1->cell(2, row),
+                                     StringGrid1->cell(3, row)};
+            if (save.name.empty()) {
+                continue;
+            }
+            core::FileStamp now;
+            const bool stamped = core::Fs().Stamp(Program.ProgramFolder + save.name, now) == 0;
+            const bool written = std::none_of(before.begin(), before.end(), [&](const auto& was) {
+                return stamped && was.name == save.name && was.stamp == now;
+            });
+            unarchived += written && archiveHolding(save).empty();
+        }
+        if (unarchived > 0) {
+            showNotice(kAfterGame + Counted(unarchived, u"sauvegarde n'est dans aucune archive"_s,
+                                            u"sauvegardes ne sont dans aucune archive"_s));
+        }
+        return;
+    }
+    {
+        // A savegame whose header does not read is named in the notice, with why, not in a box.
+        quietHeaders_ = true;
+        const auto loud = qScopeGuard([this] { quietHeaders_ = false; });
+        FileListBox1.reread();
+    }
+    const QString notice = archiveWhatIsNew();
+    showNotice(kAfterGame + notice);
+}
+
+QString TForm1::archiveWhatIsNew() {
+    // The rows are taken before the first copy: the window may rebuild the table while a copy
+    // yields to it.
+    std::vector<SaveToArchive> saves;
+    for (int row = 1; row <= kSaveRows; ++row) {
+        if (!StringGrid1->cell(1, row).empty()) {
+            saves.push_back(
+                {StringGrid1->cell(1, row), StringGrid1->cell(2, row), StringGrid1->cell(3, row)});
+        }
+    }
+    startCopies();
+    QStringList archived;
+    int already = 0;
+    QStringList failures; // "savegame.3 non archivée : why", in row order
+    bool stopped = false;
+    {
+        const core::CopyRun run(Program);
+        core::UndoRecording recording(Program, core::UndoCommand::AutomaticArchiving);
+        for (const auto& save : saves) {
+            if (!archiveHolding(save).empty()) {
+                ++already;
+                continue;
+            }
+            const std::string source = Program.ProgramFolder + save.name;
+            const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
+            // Archiving asks before it replaces an archive of that name that holds other bytes:
+            // here that archive stays, and the savegame is said to be in none. A name that
+            // cannot be an archive's is left to archiving, which says why before it asks.
+            if (!save.number.empty() && core::StaysInFolder(fileName) &&
+                !save.description.starts_with('.') && core::Fs().IsFile(source)) {
+                const auto twins = core::Fs().CaseVariants(Program.ArchiveFolder + fileName);
+                const auto other = std::find_if(twins.begin(), twins.end(), [&](const auto& twin) {
+                    return !core::SameBytes(source, twin);
+                });
+                if (other != twins.end()) {
+                    failures << toolkit::ToQ(save.name) + u" non archivée : une archive « "_s +
+                                    toolkit::ToQ(core::FileNamePart(*other)) +
+                                    u" » existe, avec d'autres octets"_s;
+                    continue;
+                }
+                if (!twins.empty()) {
+                    ++already; // under a name the archive list did not show yet
+                    continue;
+                }
+            }
+            const std::size_t failed = copyFailures_.size();
+            if (!archiveSave(recording, save)) {
+                stopped = true; // the undo record said why
+                break;
+            }
+            if (copyFailures_.size() == failed) {
+                archived << toolkit::ToQ(save.description) + u' ' + toolkit::ToQ(save.number);
+            } else {
+                failures << toolkit::ToQ(save.name) + u" non archivée : "_s +
+                                copyFailures_.back().cause;
+            }
+        }
+        finishRecording(recording);
+    }
+    if (stopped) {
+        failures << u"l'archivage s'est arrêté avant la fin"_s;
+    }
+    ShowFreeSpace();
+    if (!archived.isEmpty()) {
+        FileListBox2.reread(); // the archive list shows the new archives
+    }
+    QStringList parts;
+    if (!archived.isEmpty()) {
+        parts << Counted(static_cast<int>(archived.size()), u"sauvegarde archivée"_s,
+                         u"sauvegardes archivées"_s) +
+                     u" ("_s + archived.join(u", "_s) + u')';
+    }
+    if (already > 0) {
+        parts << (parts.isEmpty() ? Counted(already, u"sauvegarde déjà archivée"_s,
+                                            u"sauvegardes déjà archivées"_s)
+                                  : Counted(already, u"déjà archivée"_s, u"déjà archivées"_s));
+    }
+    if (parts.isEmpty() && failures.isEmpty()) {
+        return u"aucune sauvegarde"_s;
+    }
+    QString text = parts.join(u", "_s);
+    if (!failures.isEmpty()) {
+        text += (text.isEmpty() ? QString() : u" ; "_s) + failures.join(u" ; "_s);
+    }
+    return text;
+}
+
+} // namespace keldrun

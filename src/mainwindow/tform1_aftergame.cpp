@@ -90,7 +90,7 @@ void TForm1::afterGame(const SavegameStamps& before) {
             const bool written = std::none_of(before.begin(), before.end(), [&](const auto& was) {
                 return stamped && was.name == save.name && was.stamp == now;
             });
-            unarchived += written && archiveHolding(save).empty();
+            unarchived += written && archiveHolding(save).archive.empty();
         }
         if (unarchived > 0) {
             showNotice(kAfterGame + Counted(unarchived, u"sauvegarde n'est dans aucune archive"_s,
@@ -127,7 +127,7 @@ QString TForm1::archiveWhatIsNew() {
         const core::CopyRun run(Program);
         core::UndoRecording recording(Program, core::UndoCommand::AutomaticArchiving);
         for (const auto& save : saves) {
-            if (!archiveHolding(save).empty()) {
+            if (!archiveHolding(save).archive.empty()) {
                 ++already;
                 continue;
             }

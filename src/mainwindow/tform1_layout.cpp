@@ -168,7 +168,7 @@ void TForm1::buildMenus() {
     Annuler1 = Fichier1->addAction(u"&Annuler"_s);
     Annuler1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Annuler1->setEnabled(false);
-    ArchiverAuto1 = Fichier1->addAction(u"Archiver &automatiquement après chaque partie"_s);
+    ArchiverAuto1 = Fichier1->addAction(u"Archiver au&tomatiquement après chaque partie"_s);
     ArchiverAuto1->setCheckable(true);
     Quitter1 = Fichier1->addAction(u"&Quitter"_s);
     Aide1 = menuBar()->addAction(u"&Aide"_s);

@@ -5,6 +5,7 @@
 #include "fs.h"
 #include "hooks.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 
@@ -32,12 +33,14 @@ std::string Hex64(std::uint64_t value) {
 
 } // namespace
 
-int ContentOf(const std::string& path, Content& content) {
+ContentRead ReadContent(const std::string& path, Content& content, std::span<unsigned char> start) {
     FileSystem& fs = Fs();
+    ContentRead done;
     FileHandle file = kNoFile;
-    if (const int error = fs.Open(path, OpenMode::Read, file); error != 0) {
-        return error;
+    if (done.error = fs.Open(path, OpenMode::Read, file); done.error != 0) {
+        return done;
     }
+    done.opened = true;
     FileGuard guard(fs, file);
     XXH3_state_t state;
     XXH3_128bits_reset(&state);
@@ -47,20 +50,28 @@ int ContentOf(const std::string& path, Content& content) {
         Yield(); // a large file takes a while to read, as to copy
         const Transfer read = fs.Read(file, block.data(), block.size());
         if (read.error != 0) {
-            return read.error;
+            done.error = read.error;
+            return done;
         }
         if (read.bytes == 0) {
             break;
         }
         XXH3_128bits_update(&state, block.data(), read.bytes);
+        const std::size_t kept = std::min(read.bytes, start.size() - done.starts);
+        std::copy_n(block.data(), kept, start.data() + done.starts);
+        done.starts += kept;
         size += static_cast<std::int64_t>(read.bytes);
     }
-    if (const int error = guard.Close(); error != 0) {
-        return error;
+    if (done.error = guard.Close(); done.error != 0) {
+        return done;
     }
     const XXH128_hash_t hash = XXH3_128bits_digest(&state);
     content = {size, hash.high64, hash.low64};
-    return 0;
+    return done;
+}
+
+int ContentOf(const std::string& path, Content& content) {
+    return ReadContent(path, content, {}).error;
 }
 
 std::optional<Content> ContentOf(const std::string& path) {

@@ -3,8 +3,10 @@
 // What a file holds, in a few bytes: its size and a 128-bit hash of its bytes. Two states of a
 // file are told apart by this, never by times or identities, which a copy keeps and a rewrite
 // in place may set back.
+#include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -21,6 +23,15 @@ struct Content {
 // error number.
 int ContentOf(const std::string& path, Content& content);
 std::optional<Content> ContentOf(const std::string& path);
+
+// The same read, keeping the file's first bytes in `start` on the way: one open where a caller
+// needs both the header and what the whole file holds.
+struct ContentRead {
+    int error = 0;          // 0, or the error number of the step that failed
+    bool opened = false;    // false: `error` says why the file did not open
+    std::size_t starts = 0; // how many bytes of `start` the file filled
+};
+ContentRead ReadContent(const std::string& path, Content& content, std::span<unsigned char> start);
 
 // A symbolic link is known by the path it holds, never by what it reaches: what the undo keeps
 // and puts back of a link is the link itself. Its content has this size and that path's hash.

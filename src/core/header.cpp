@@ -228,7 +228,8 @@ Renumbered RenumberArchiveTo(const std::string& path, const std::string& newPath
     const std::string numberText(leaf.substr(std::min(leaf.size(), leaf.rfind('.') + 1)));
     const bool renamed = newPath != path;
     // Another file of the new name is never replaced: nothing changes then.
-    if (renamed && (fs.IsFile(newPath) || fs.IsFolder(newPath))) {
+    // Asked of the held listing: one look, whatever stands there.
+    if (renamed && !fs.CaseVariants(newPath).empty()) {
         return NameTaken(newPath);
     }
 

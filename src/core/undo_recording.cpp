@@ -29,16 +29,6 @@ std::int64_t ModifiedOf(const std::string& path) {
     return Fs().Stamp(path, stamp) == 0 ? stamp.modified : 0;
 }
 
-// The save number bytes of an archive; nothing when they cannot be read, and then `openError`
-// tells whether the archive did not even open.
-std::optional<SaveNumberBytes> ReadSaveNumberBytes(const std::string& path, int& openError) {
-    const HeaderRead read = ReadHeader(path);
-    if (!read.opened) {
-        openError = read.error;
-    }
-    return read.Complete() ? std::optional(SaveNumberBytesOf(read.header)) : std::nullopt;
-}
-
 UndoEntry NewEntry(UndoEntry::Kind kind, UndoPlace place, const std::string& name) {
     UndoEntry entry;
     entry.kind = kind;
@@ -266,23 +256,24 @@ std::optional<UndoEntry> UndoRecording::RenumberEntry(const std::string& name,
     // two bytes, its content and its date are kept. Bytes that cannot be read now cannot be
     // put back later: the archive is left as it is.
     const std::string path = program_.ArchiveFolder + name;
-    int openError = 0;
-    const auto bytes = ReadSaveNumberBytes(path, openError);
-    if (!bytes && openError != 0) {
+    UndoKept old{name, {}, {}, ModifiedOf(path)};
+    // The header comes from the same read as the content: one open of each archive.
+    HeaderBytes header{};
+    const ContentRead read = ReadContent(path, old.content, header);
+    if (!read.opened) {
         // Vanished or locked: said as the renumbering itself says it; the others go on.
         UndoNotice notice{UndoNotice::Kind::OpenFailed, path};
-        notice.error = openError;
+        notice.error = read.error;
         notices_.push_back(std::move(notice));
         return std::nullopt;
     }
-    UndoKept old{name, {}, {}, ModifiedOf(path)};
-    if (!bytes || ContentOf(path, old.content) != 0) {
+    if (read.error != 0 || read.starts != header.size()) {
         notices_.push_back({UndoNotice::Kind::Unreadable, name});
         return std::nullopt;
     }
     UndoEntry entry = NewEntry(UndoEntry::Kind::Renumber, UndoPlace::ArchiveFolder, newName);
     entry.olds.push_back(std::move(old));
-    entry.bytes = *bytes;
+    entry.bytes = SaveNumberBytesOf(header);
     return entry;
 }
 

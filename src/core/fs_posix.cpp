@@ -54,14 +54,32 @@ template <typename Move> Transfer Repeat(std::size_t count, Move move) {
     return done;
 }
 
-// 0 with the status of an entry and its name on disk, or the error number.
-int StatusOf(const std::string& ansi, std::string& native, struct stat& st) {
-    const auto onDisk = OnDisk(ansi);
-    if (!onDisk) {
+using Look = int (*)(const char*, struct stat*);
+
+// 0 with the status of an entry by `look` (stat or lstat) and its name on disk, or the error
+// number. The name as given is looked at first: another A-Z case is sought only when nothing
+// answers to it, so that a name already in its own case costs one call.
+int LookOnDisk(const std::string& ansi, std::string& native, struct stat& st, Look look) {
+    const auto given = NativePath(ansi);
+    if (!given) {
         return EINVAL;
     }
-    native = *onDisk;
-    return ErrorOf(::stat(native.c_str(), &st));
+    native = *given;
+    if (look(native.c_str(), &st) == 0) {
+        return 0;
+    }
+    const int error = errno;
+    std::string resolved = ResolveCase(native);
+    if (resolved == native) {
+        return error;
+    }
+    native = std::move(resolved);
+    return ErrorOf(look(native.c_str(), &st));
+}
+
+// 0 with the status of an entry and its name on disk, or the error number.
+int StatusOf(const std::string& ansi, std::string& native, struct stat& st) {
+    return LookOnDisk(ansi, native, st, ::stat);
 }
 
 std::optional<struct stat> StatOf(const std::string& ansi) {
@@ -300,17 +318,14 @@ public:
 
     int Open(const std::string& path, OpenMode mode, FileHandle& file) override {
         file = kNoFile;
-        const auto native = OnDisk(path);
-        if (!native) {
-            return EINVAL;
-        }
         // Checked before the open, which could block on a pipe or wake a device; a link is
         // followed only for reading, so nothing is ever written through one.
+        std::string native;
         struct stat st {};
-        const int found =
-            mode == OpenMode::Read ? ::stat(native->c_str(), &st) : ::lstat(native->c_str(), &st);
-        if (found != 0) {
-            return errno;
+        if (const int error =
+                LookOnDisk(path, native, st, mode == OpenMode::Read ? Look{::stat} : Look{::lstat});
+            error != 0) {
+            return error;
         }
         if (const int error = RefusedOpen(st, mode); error != 0) {
             return error;
@@ -321,7 +336,7 @@ public:
         if (mode == OpenMode::ReadWrite) {
             flags |= O_NOFOLLOW;
         }
-        const int fd = ::open(native->c_str(), flags);
+        const int fd = ::open(native.c_str(), flags);
         if (fd < 0) {
             return errno;
         }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "undo_record.h"
 
+#include "hooks.h"
 #include "names.h"
 #include "text.h"
 
@@ -10,6 +11,8 @@
 
 namespace core {
 namespace {
+
+constexpr std::size_t kLinesPerTurn = 256;
 
 constexpr std::string_view kHeading = "annulation";
 constexpr std::string_view kEnd = "fin";
@@ -267,8 +270,13 @@ std::string RecordText(UndoCommand command, const std::vector<UndoEntry>& entrie
 UndoRecordText ParseRecord(std::string_view text) {
     UndoRecordText record;
     std::size_t stated = 0; // entries followed by what they left
+    std::size_t lines = 0;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos;
          start = end + 1) {
+        // A record of thousands of entries takes several frames to read: the window turns.
+        if (++lines % kLinesPerTurn == 0) {
+            Yield();
+        }
         const auto words = Words(text.substr(start, end - start));
         UndoEntry* last = record.entries.empty() ? nullptr : &record.entries.back();
         if (!record.command) {

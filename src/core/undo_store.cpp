@@ -251,11 +251,13 @@ bool RemoveRecordFolder(const ProgramState& program, const std::string& folder,
         DeleteWhileYielding(Inside(folder, name),
                             program); // a kept copy may be the last of a large file
     }
-    SyncFolder(folder);
+    // Each sync waits as long as the disk needs, several frames after a large command: the
+    // window keeps turning meanwhile.
+    WhileYielding([&] { return SyncFolder(folder); });
     if (fs.DeleteFolder(folder) != 0) {
         return false;
     }
-    SyncFolderOf(folder);
+    WhileYielding([&] { return SyncFolderOf(folder); });
     return true;
 }
 

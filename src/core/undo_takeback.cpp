@@ -492,7 +492,9 @@ UndoTakenBack TakeBack(const ProgramState& program,
     // The archives' old names are on the disk before the record goes: until then a new start
     // finds the record, and each archive either back or still to put back.
     if (taking.renamedArchives) {
-        if (const int error = SyncFolder(program.ArchiveFolder); error != 0) {
+        // After thousands of renames that sync takes a while: the window keeps turning.
+        if (const int error = WhileYielding([&] { return SyncFolder(program.ArchiveFolder); });
+            error != 0) {
             done.leftAlone = std::move(taking.leftAlone);
             done.leftAlone.push_back({recordFile, Reason::Failed, {}, false, error});
             return done;

@@ -82,6 +82,17 @@ public:
     // it. The undo removes the copy only while its source still has the same content.
     bool BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                      const std::string& source);
+    // Before several new files are written, none of whose names stands yet in any A-Z case:
+    // all recorded at once, with one write of the journal. A BeforeWrite of one of them later,
+    // its name still free then, finds it recorded already. False when the record could not be
+    // made, as for BeforeWrite.
+    struct NewWrite {
+        UndoPlace place;
+        std::string name;
+        UndoPlace sourcePlace;
+        std::string source;
+    };
+    bool BeforeNewWrites(const std::vector<NewWrite>& writes);
     // Deletes `name`: into the trash of its disk where there is one for it, else into the
     // set-aside folder, else after keeping its bytes in the record. Stopped when the record
     // could not be made (the file is left alone).
@@ -125,6 +136,8 @@ private:
     std::string folder_; // the record being made; empty until the first change
     FileHandle journal_ = kNoFile;
     std::vector<UndoEntry> entries_;
+    // Indexes in entries_ of the new files recorded ahead, not written yet.
+    std::vector<std::size_t> ahead_;
     UndoNotices notices_;
     int kept_ = 0;
     bool refused_ = false;

@@ -7,6 +7,7 @@
 #include "hooks.h"
 #include "names.h"
 #include "program_state.h"
+#include "text.h"
 #include "undo.h"
 #include "undo_record.h"
 #include "undo_store.h"
@@ -140,6 +141,40 @@ bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content&
     return SyncFolder(folder_) == 0;
 }
 
+bool UndoRecording::BeforeNewWrites(const std::vector<NewWrite>& writes) {
+    if (refused_) {
+        return false;
+    }
+    const CopyRun run(program_);
+    FileSystem& fs = Fs();
+    std::vector<UndoEntry> entries;
+    std::string lines;
+    for (const auto& write : writes) {
+        const bool twice = std::any_of(entries.begin(), entries.end(), [&](const UndoEntry& e) {
+            return e.place == write.place && EqualsIgnoringAsciiCase(e.name, write.name);
+        });
+        if (twice || !fs.CaseVariants(FolderOf(program_, write.place) + write.name).empty()) {
+            continue; // left to its own BeforeWrite
+        }
+        UndoEntry entry = NewEntry(UndoEntry::Kind::Write, write.place, write.name);
+        entry.sourcePlace = write.sourcePlace;
+        entry.source = write.source;
+        lines += EntryLine(entry);
+        entries.push_back(std::move(entry));
+    }
+    if (entries.empty()) {
+        return true;
+    }
+    if (!Begin(entries.front().name, lines)) {
+        return false;
+    }
+    for (auto& entry : entries) {
+        ahead_.push_back(entries_.size());
+        entries_.push_back(std::move(entry));
+    }
+    return true;
+}
+
 bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                                 const std::string& source) {
     if (refused_) {
@@ -147,8 +182,29 @@ bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPl
     }
     const CopyRun run(program_); // reading what is kept yields to the window
     FileSystem& fs = Fs();
+    const std::string path = FolderOf(program_, place) + name;
+    if (const auto ahead = std::find_if(ahead_.begin(), ahead_.end(),
+                                        [&](std::size_t i) {
+                                            const UndoEntry& e = entries_[i];
+                                            return e.place == place && e.name == name &&
+                                                   e.sourcePlace == sourcePlace &&
+                                                   e.source == source;
+                                        });
+        ahead != ahead_.end()) {
+        const std::size_t index = *ahead;
+        ahead_.erase(ahead);
+        if (fs.CaseVariants(path).empty()) {
+            return true; // recorded ahead, and its name still free
+        }
+        // Another hand made a file of that name since: this write replaces it, and says so
+        // below. The entry ahead stays in the journal, where it takes nothing back.
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
+        for (auto& later : ahead_) {
+            later -= later > index ? 1 : 0;
+        }
+    }
     std::vector<std::string> olds;
-    for (auto& variant : fs.CaseVariants(FolderOf(program_, place) + name)) {
+    for (auto& variant : fs.CaseVariants(path)) {
         if (ResistsChange(variant)) {
             return true; // the copy will not replace it: nothing changes
         }
@@ -317,6 +373,12 @@ void UndoRecording::Finish() {
     if (journal_ != kNoFile) {
         fs.Close(std::exchange(journal_, kNoFile));
     }
+    // A file recorded ahead that the command did not write after all is not its to take back.
+    std::sort(ahead_.begin(), ahead_.end());
+    for (auto index = ahead_.rbegin(); index != ahead_.rend(); ++index) {
+        entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(*index));
+    }
+    ahead_.clear();
     if (entries_.empty()) {
         DropRecordFolder(program_, folder_, notices_); // nothing changed: the previous record stays
         return;

@@ -1,0 +1,68 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// New files recorded ahead of their writes: the undo takes back what the command wrote, and
+// only that, also when another hand took a name between the record and the write.
+#include "core/copier.h"
+#include "core/program_state.h"
+#include "core/undo.h"
+
+#include "disk_contents.h"
+#include "savegame_bytes.h"
+#include "temp_folder.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace core;
+
+namespace {
+
+TEST(UndoAhead, TheUndoTakesBackWhatWasWrittenAndNothingElse) {
+    TempFolder game;
+    std::filesystem::create_directory(game.path() / "Archives");
+    ProgramState program;
+    program.ProgramFolder = game.text();
+    program.ArchiveFolder = game.text() + "Archives" + (game.text().back());
+    const std::string ville = SavegameBytes("Ville", 7, "ville");
+    const std::string pont = SavegameBytes("Pont", 8, "pont");
+    game.write("savegame.0", ville);
+    game.write("savegame.1", pont);
+    game.write("savegame.2", SavegameBytes("Tour", 9, "tour"));
+    const auto archive = [&](const std::string& name) { return game.path() / "Archives" / name; };
+    {
+        UndoRecording recording(program, UndoCommand::AutomaticArchiving);
+        ASSERT_TRUE(recording.BeforeNewWrites(
+            {{UndoPlace::ArchiveFolder, "Ville.007", UndoPlace::GameFolder, "savegame.0"},
+             {UndoPlace::ArchiveFolder, "Pont.008", UndoPlace::GameFolder, "savegame.1"},
+             {UndoPlace::ArchiveFolder, "Tour.009", UndoPlace::GameFolder, "savegame.2"}}));
+        const auto write = [&](const std::string& name, const std::string& source) {
+            ASSERT_TRUE(recording.BeforeWrite(UndoPlace::ArchiveFolder, name, UndoPlace::GameFolder,
+                                              source));
+            ASSERT_EQ(CopyWholeFile(program.ProgramFolder + source, program.ArchiveFolder + name,
+                                    CopyPlacement::ReplaceEveryCase, program),
+                      0);
+        };
+        write("Ville.007", "savegame.0");
+        // Another hand makes two of the names meanwhile: one the command writes over, one it
+        // leaves alone.
+        game.write("Archives/PONT.008", "d'une autre main");
+        write("Pont.008", "savegame.1");
+        game.write("Archives/Tour.009", "d'une autre main aussi");
+        recording.Finish();
+        ASSERT_TRUE(recording.TakeNotices().empty());
+    }
+    EXPECT_EQ(Contents(archive("Ville.007")), ville);
+    EXPECT_EQ(Contents(archive("Pont.008")), pont);
+    EXPECT_FALSE(std::filesystem::exists(archive("PONT.008")));
+
+    const UndoTakenBack done = TakeBack(program);
+    EXPECT_TRUE(done.leftAlone.empty());
+    EXPECT_EQ(done.removed, 2); // the two copies
+    EXPECT_EQ(done.putBack, 1); // PONT.008, the other hand's
+    EXPECT_FALSE(std::filesystem::exists(archive("Ville.007")));
+    EXPECT_FALSE(std::filesystem::exists(archive("Pont.008")));
+    EXPECT_EQ(Contents(archive("PONT.008")), "d'une autre main");
+    EXPECT_EQ(Contents(archive("Tour.009")), "d'une autre main aussi");
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <span>
+#include <utility>
 
 namespace core {
 namespace {
@@ -131,7 +132,15 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
     fs.SetAttributes(target, attributes);
     // The new name is on the disk only once its folder is: until then a power cut brings the
     // old file back. The bytes are in place either way, but the copy is not done.
-    return WhileYielding([&fs, &target] { return fs.SyncFolder(std::string(FolderPart(target))); });
+    const std::string folder(FolderPart(target));
+    if (copying.FoldersToSync != nullptr) {
+        auto& folders = *copying.FoldersToSync;
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+        }
+        return 0;
+    }
+    return WhileYielding([&fs, &folder] { return fs.SyncFolder(folder); });
 }
 
 // As CopyWholeFile, with the copy patched before it is put in place.
@@ -220,6 +229,23 @@ void RemoveLeftoverCopies(const std::string& folder) {
     }
 }
 
+FolderSyncs::FolderSyncs(CopyState& copying)
+    : copying_(copying), outer_(std::exchange(copying.FoldersToSync, &folders_)) {}
+
+FolderSyncs::~FolderSyncs() {
+    copying_.FoldersToSync = outer_;
+}
+
+int FolderSyncs::Sync() {
+    copying_.FoldersToSync = outer_;
+    int first = 0;
+    for (const auto& folder : std::exchange(folders_, {})) {
+        const int error = WhileYielding([&folder] { return Fs().SyncFolder(folder); });
+        first = first != 0 ? first : error;
+    }
+    return first;
+}
+
 int DeleteWhileYielding(const std::string& path, const CopyState& copying) {
     FileSystem& fs = Fs();
     if (!copying.CopyRunning) {
@@ -246,7 +272,7 @@ Likeness CompareBytes(const std::string& first, const std::string& second, ByteR
     if (sizeA != sizeB) {
         return Likeness::Different;
     }
-    std::array<char, kCopyBlockSize> blockA, blockB;
+    std::array<char, kReadBlockSize> blockA, blockB;
     bool apartDiffer = false;
     for (std::int64_t at = 0;;) {
         Yield(); // two large files take a while to compare, as to copy

@@ -8,10 +8,13 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace core {
 
 inline constexpr std::size_t kCopyBlockSize = 8192;
+// What is only read (a comparison, a hash) goes in larger blocks: nothing waits on a write.
+inline constexpr std::size_t kReadBlockSize = 8 * kCopyBlockSize;
 
 // Copies `source` byte for byte to `target` in blocks, yielding to the window before each
 // block and while the copy goes to the disk, and gives the finished copy the attribute bits
@@ -42,6 +45,24 @@ int CopyWholeFileWith(const std::string& source, const std::string& target, std:
 // on the disk, then moved over it (every case variant of its name) with the attribute bits
 // `attributes`. 0 or the error number; a failure leaves the old target as it was.
 int WriteWholeFile(const std::string& target, std::string_view bytes, unsigned attributes);
+
+// For a run of copies: while it lives, each copy of `copying` leaves the sync
+// of its folder to Sync(), which puts every new name on the disk together and says whether
+// that failed (the copies' bytes are in place either way). A run that ends without Sync() has
+// copies whose names a power cut may take back: no caller may call them done.
+class FolderSyncs {
+public:
+    explicit FolderSyncs(CopyState& copying);
+    ~FolderSyncs();
+    FolderSyncs(const FolderSyncs&) = delete;
+    FolderSyncs& operator=(const FolderSyncs&) = delete;
+    int Sync(); // 0, or the error number of the first sync that failed
+
+private:
+    CopyState& copying_;
+    std::vector<std::string>* outer_;
+    std::vector<std::string> folders_;
+};
 
 // True for the name of a copy under way (or left by a copy that never ended): such a file is
 // no savegame and no archive, and no command shows or touches it.

@@ -4,6 +4,7 @@
 // call needs.
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace core {
 
@@ -15,6 +16,9 @@ struct CopyState {
     // A run of copies is under way: its yields let the window repaint, but the commands that
     // change files and the table clicks are held back until it ends.
     bool CopyRunning = false;
+    // While set, a copy leaves its folder's sync to the run (FolderSyncs), which makes the new
+    // names durable together once every copy is done.
+    std::vector<std::string>* FoldersToSync = nullptr;
 };
 
 struct ProgramState : CopyState {

@@ -308,3 +308,57 @@ TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
         EXPECT_EQ(tree == copied, error == 0 && !copying.CopyErrorFlag);
     }
 }
+
+// Copies whose folder syncs are left to their run are each old or new whatever the cut, and
+// not on the disk until the run syncs the folder: a cut before that may take every new name
+// back, and once the run's sync said so, none.
+TEST_F(PowerCutTest, ARunOfCopiesIsOnTheDiskOnceItsFolderIsSynced) {
+    const std::string ville(kCopyBlockSize + 5, 'v');
+    const std::string pont(2 * kCopyBlockSize, 'p');
+    CopyState copying;
+    const auto run = [&](std::optional<std::size_t> cutAfter, bool sync) {
+        copying = {};
+        Lay();
+        dir.write("savegame.4", ville);
+        dir.write("savegame.5", pont);
+        FaultyFileSystem fs;
+        fs.WatchForPowerCut({root});
+        if (cutAfter) {
+            fs.CutAfter(*cutAfter);
+        }
+        ScopedFileSystem installed(fs);
+        int error = 0;
+        {
+            FolderSyncs syncs(copying);
+            error = CopyFileBlocks(root + "savegame.4", root + "Ville.007", 0, copying);
+            if (error == 0) {
+                error = CopyFileBlocks(root + "savegame.5", root + "Pont.008", 0, copying);
+            }
+            if (sync) {
+                const int synced = syncs.Sync();
+                error = error != 0 ? error : synced;
+            }
+        }
+        fs.ApplyPowerCut();
+        return std::pair(error, fs.Calls().size());
+    };
+    const Tree old = With(Laid(), {{"savegame.4", ville}, {"savegame.5", pont}}, {});
+    const Tree oneCopied = With(old, {{"Ville.007", ville}}, {});
+    const Tree copied = With(oneCopied, {{"Pont.008", pont}}, {});
+
+    const auto unsynced = run(std::nullopt, false);
+    ASSERT_EQ(unsynced.first, 0);
+    run(unsynced.second, false); // the cut comes once both copies ended, their folder unsynced
+    EXPECT_TRUE(TreeOf(dir.path()) == old);
+
+    const auto done = run(std::nullopt, true);
+    ASSERT_EQ(done.first, 0);
+    EXPECT_TRUE(TreeOf(dir.path()) == copied);
+    for (std::size_t cut = 0; cut <= done.second; ++cut) {
+        SCOPED_TRACE(cut);
+        const int error = run(cut, true).first;
+        const Tree tree = TreeOf(dir.path());
+        EXPECT_TRUE(tree == old || tree == oneCopied || tree == copied);
+        EXPECT_EQ(tree == copied, error == 0 && !copying.CopyErrorFlag);
+    }
+}

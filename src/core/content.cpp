@@ -44,7 +44,7 @@ ContentRead ReadContent(const std::string& path, Content& content, std::span<uns
     FileGuard guard(fs, file);
     XXH3_state_t state;
     XXH3_128bits_reset(&state);
-    std::array<char, kCopyBlockSize * 8> block;
+    std::array<char, kReadBlockSize> block;
     std::int64_t size = 0;
     for (;;) {
         Yield(); // a large file takes a while to read, as to copy

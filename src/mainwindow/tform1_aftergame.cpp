@@ -9,6 +9,7 @@
 #include "core/names.h"
 #include "core/settings.h"
 #include "core/undo.h"
+#include "core_messages.h"
 #include "error_causes.h"
 #include "toolkit/message_box.h"
 #include "toolkit/qtext.h"
@@ -126,8 +127,31 @@ QString TForm1::archiveWhatIsNew() {
     {
         const core::CopyRun run(Program);
         core::UndoRecording recording(Program, core::UndoCommand::AutomaticArchiving);
+        // What no archive holds, its archive name a plain one: each is tried as archiving does.
+        const auto plainName = [this](const SaveToArchive& save, const std::string& fileName) {
+            return !save.number.empty() && core::StaysInFolder(fileName) &&
+                   !save.description.starts_with('.') &&
+                   core::Fs().IsFile(Program.ProgramFolder + save.name);
+        };
+        std::vector<bool> held;
+        std::vector<core::UndoRecording::NewWrite> writes;
         for (const auto& save : saves) {
-            if (!archiveHolding(save).archive.empty()) {
+            held.push_back(!archiveHolding(save).archive.empty());
+            const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
+            if (!held.back() && plainName(save, fileName)) {
+                writes.push_back({core::UndoPlace::ArchiveFolder, fileName,
+                                  core::UndoPlace::GameFolder, save.name});
+            }
+        }
+        // The new archives go into the record together, with one sync before the first copy,
+        // and their names onto the disk together, with one sync once the last is copied.
+        const bool recordedAhead = recording.BeforeNewWrites(writes);
+        core::FolderSyncs placing(Program);
+        std::vector<std::pair<std::string, std::string>> placed; // savegame, archive
+        ShowUndoNotices(recording.TakeNotices());
+        for (std::size_t i = 0; i < saves.size() && recordedAhead; ++i) {
+            const SaveToArchive& save = saves[i];
+            if (held[i]) {
                 ++already;
                 continue;
             }
@@ -136,8 +160,7 @@ QString TForm1::archiveWhatIsNew() {
             // Archiving asks before it replaces an archive of that name that holds other bytes:
             // here that archive stays, and the savegame is said to be in none. A name that
             // cannot be an archive's is left to archiving, which says why before it asks.
-            if (!save.number.empty() && core::StaysInFolder(fileName) &&
-                !save.description.starts_with('.') && core::Fs().IsFile(source)) {
+            if (plainName(save, fileName)) {
                 const auto twins = core::Fs().CaseVariants(Program.ArchiveFolder + fileName);
                 const auto other = std::find_if(twins.begin(), twins.end(), [&](const auto& twin) {
                     return !core::SameBytes(source, twin);
@@ -159,10 +182,21 @@ QString TForm1::archiveWhatIsNew() {
                 break;
             }
             if (copyFailures_.size() == failed) {
+                placed.emplace_back(save.name, fileName);
                 archived << toolkit::ToQ(save.description) + u' ' + toolkit::ToQ(save.number);
             } else {
                 failures << toolkit::ToQ(save.name) + u" non archivée : "_s +
                                 copyFailures_.back().cause;
+            }
+        }
+        stopped = stopped || !recordedAhead; // the undo record said why
+        if (const int error = placing.Sync(); error != 0) {
+            // Their bytes are in place, but a power cut may still take the names back.
+            archived.clear();
+            for (const auto& [name, archive] : placed) {
+                failures << toolkit::ToQ(name) + u" : son archive « "_s + toolkit::ToQ(archive) +
+                                u" » est écrite mais n'est pas sûre sur le disque ("_s +
+                                CauseOf(error) + u')';
             }
         }
         finishRecording(recording);

@@ -131,7 +131,7 @@ TEST(CopierFlushTest, TheWindowTurnsWhileACommandDeletesAFile) {
 
 TEST(CopierFlushTest, ComparingTwoFilesYieldsBeforeEachBlock) {
     TempFolder dir;
-    const std::string bytes(10 * kCopyBlockSize, 'c');
+    const std::string bytes(10 * kReadBlockSize, 'c');
     dir.write("savegame.2", bytes);
     dir.write("Pont.002", bytes);
     dir.write("Autre.002", bytes.substr(1) + 'd');

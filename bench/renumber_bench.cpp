@@ -146,6 +146,7 @@ bool Renumber(bool few) {
 }
 
 bool Undo() {
+    const core::CopyRun run(program); // as the window holds the commands back
     const auto done = core::TakeBack(program, [](std::size_t, std::size_t) { TurnIfMeasuring(); });
     return done.leftAlone.empty();
 }

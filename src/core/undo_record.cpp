@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "undo_record.h"
 
-#include "hooks.h"
 #include "names.h"
 #include "text.h"
 
@@ -267,15 +266,14 @@ std::string RecordText(UndoCommand command, const std::vector<UndoEntry>& entrie
     return text + std::string(kEnd) + '\n';
 }
 
-UndoRecordText ParseRecord(std::string_view text) {
+UndoRecordText ParseRecord(std::string_view text, const std::function<void()>& turn) {
     UndoRecordText record;
     std::size_t stated = 0; // entries followed by what they left
     std::size_t lines = 0;
     for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string_view::npos;
          start = end + 1) {
-        // A record of thousands of entries takes several frames to read: the window turns.
-        if (++lines % kLinesPerTurn == 0) {
-            Yield();
+        if (++lines % kLinesPerTurn == 0 && turn) {
+            turn();
         }
         const auto words = Words(text.substr(start, end - start));
         UndoEntry* last = record.entries.empty() ? nullptr : &record.entries.back();

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,7 +64,7 @@ std::string TrashedLine(const std::string& trashed);
 std::string RecordText(UndoCommand command, const std::vector<UndoEntry>& entries);
 
 // Reads a journal or a record file. A line cut short by a crash, and whatever follows a line
-// that does not read, count as never written.
-UndoRecordText ParseRecord(std::string_view text);
+// that does not read, count as never written. `turn` is called every few hundred lines.
+UndoRecordText ParseRecord(std::string_view text, const std::function<void()>& turn = {});
 
 } // namespace core

@@ -119,7 +119,9 @@ RecordRead ReadRecordFile(const ProgramState& program, const std::string& path,
         return RecordRead::Unreadable;
     }
     text.resize(read.bytes);
-    record = ParseRecord(text);
+    // A record of thousands of entries takes several frames to read: the window turns, but
+    // only within a run that holds the commands back.
+    record = ParseRecord(text, program.CopyRunning ? std::function<void()>(Yield) : nullptr);
     if (record.entries.size() > most &&
         record.entries.size() > fs.ListFiles(program.ArchiveFolder).names.size()) {
         return RecordRead::TooLarge;

@@ -3,6 +3,7 @@
 // only that, also when another hand took a name between the record and the write.
 #include "core/copier.h"
 #include "core/program_state.h"
+#include "core/text.h"
 #include "core/undo.h"
 
 #include "disk_contents.h"
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <map>
 
 using namespace core;
 
@@ -51,18 +54,28 @@ TEST(UndoAhead, TheUndoTakesBackWhatWasWrittenAndNothingElse) {
         recording.Finish();
         ASSERT_TRUE(recording.TakeNotices().empty());
     }
-    EXPECT_EQ(Contents(archive("Ville.007")), ville);
-    EXPECT_EQ(Contents(archive("Pont.008")), pont);
-    EXPECT_FALSE(std::filesystem::exists(archive("PONT.008")));
+    // One file a name, in whatever case the disk keeps it.
+    const auto folded = [&] {
+        std::map<std::string, std::string> files; // folded name -> bytes
+        for (const auto& name : NamesIn(game.path() / "Archives")) {
+            std::string key = name;
+            std::transform(key.begin(), key.end(), key.begin(), FoldAsciiCase);
+            EXPECT_TRUE(files.emplace(key, Contents(archive(name))).second) << name;
+        }
+        return files;
+    };
+    EXPECT_EQ(folded(),
+              (std::map<std::string, std::string>{{"ville.007", ville},
+                                                  {"pont.008", pont},
+                                                  {"tour.009", "d'une autre main aussi"}}));
 
     const UndoTakenBack done = TakeBack(program);
     EXPECT_TRUE(done.leftAlone.empty());
     EXPECT_EQ(done.removed, 2); // the two copies
     EXPECT_EQ(done.putBack, 1); // PONT.008, the other hand's
-    EXPECT_FALSE(std::filesystem::exists(archive("Ville.007")));
-    EXPECT_FALSE(std::filesystem::exists(archive("Pont.008")));
-    EXPECT_EQ(Contents(archive("PONT.008")), "d'une autre main");
-    EXPECT_EQ(Contents(archive("Tour.009")), "d'une autre main aussi");
+    EXPECT_EQ(folded(),
+              (std::map<std::string, std::string>{{"pont.008", "d'une autre main"},
+                                                  {"tour.009", "d'une autre main aussi"}}));
 }
 
 } // namespace

@@ -85,6 +85,13 @@ struct Windows {
 
 std::string gameFolder;
 std::unique_ptr<Windows> windows;
+
+// The window shows what the set-up changed before the timed part starts: the player's window
+// is at rest when the game ends, and its paints from the set-up are not the run's.
+void Settle() {
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+}
 const QString kAllArchived = QStringLiteral("Après la partie : 15 sauvegardes archivées");
 
 // The game has just ended: from there to the notice.
@@ -94,6 +101,7 @@ void ArchivingAfterTheGame(benchmark::State& state) {
         state.PauseTiming();
         RemoveArchives(gameFolder);
         form.FileListBox2.reread();
+        Settle();
         state.ResumeTiming();
         form.afterGame({});
         state.PauseTiming();
@@ -121,6 +129,7 @@ void ArchivingTheMarkedSavegames(benchmark::State& state) {
         for (int row = 1; row <= kSavegames; ++row) {
             form.StringGrid1->setCell(0, row, "S");
         }
+        Settle();
         state.ResumeTiming();
         form.BtCommencerClick();
         state.PauseTiming();
@@ -164,6 +173,7 @@ void ReportStillness() {
     for (int run = 0; run < kStillnessRuns; ++run) {
         RemoveArchives(gameFolder);
         form.FileListBox2.reread();
+        Settle();
         bench::StillnessMeter meter;
         form.afterGame({});
         runs.push_back(meter.stop());

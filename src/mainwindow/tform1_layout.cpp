@@ -152,6 +152,9 @@ void TForm1::buildLayout() {
     LabelNotice = new QLabel(statusBar());
     LabelNotice->setObjectName(u"LabelNotice"_s);
     LabelNotice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // One line's height whatever it says: a label sizes itself to its glyphs, and a notice
+    // with accents would move the panels and repaint the whole window.
+    LabelNotice->setFixedHeight(LabelNotice->fontMetrics().height());
     statusBar()->addWidget(LabelNotice, 1);
     statusBar()->setSizeGripEnabled(false);
 

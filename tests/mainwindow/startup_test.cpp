@@ -381,6 +381,27 @@ private Q_SLOTS:
         QVERIFY(!f.Image1->isVisible());
     }
 
+    // The notice line keeps its height whatever it says: the panels never move by a pixel, and
+    // a new notice repaints the line alone.
+    void aNoticeMovesNothing() {
+        TempFolder game;
+        Program4 p(game);
+        TForm1& f = p.form1;
+        f.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f));
+        const QRect client = f.centralWidget()->geometry();
+        const QRect line = f.LabelNotice->geometry();
+        for (const QString& text :
+             {u"Après la partie : 2 sauvegardes archivées (Pont 008, Ville 012)"_s,
+              u"Après la partie : 2 sauvegardes ne sont dans aucune archive"_s, QString(),
+              u"ÉÇÂ gjpqy"_s}) {
+            f.LabelNotice->setText(text);
+            QCoreApplication::processEvents(); // the layout's request, when the line asked one
+            QCOMPARE(f.LabelNotice->geometry(), line);
+            QCOMPARE(f.centralWidget()->geometry(), client);
+        }
+    }
+
     void archiveNotificationsWaitForTheFirstActivation() {
         TempFolder game;
         Program4 p(game);

@@ -33,6 +33,26 @@ std::string Hex64(std::uint64_t value) {
 
 } // namespace
 
+struct ContentHasher::State {
+    XXH3_state_t xxh;
+};
+
+ContentHasher::ContentHasher() : state_(std::make_unique<State>()) {
+    XXH3_128bits_reset(&state_->xxh);
+}
+
+ContentHasher::~ContentHasher() = default;
+
+void ContentHasher::Add(const void* bytes, std::size_t count) {
+    XXH3_128bits_update(&state_->xxh, bytes, count);
+    size_ += static_cast<std::int64_t>(count);
+}
+
+Content ContentHasher::Done() const {
+    const XXH128_hash_t hash = XXH3_128bits_digest(&state_->xxh);
+    return {size_, hash.high64, hash.low64};
+}
+
 ContentRead ReadContent(const std::string& path, Content& content, std::span<unsigned char> start) {
     FileSystem& fs = Fs();
     ContentRead done;
@@ -42,10 +62,8 @@ ContentRead ReadContent(const std::string& path, Content& content, std::span<uns
     }
     done.opened = true;
     FileGuard guard(fs, file);
-    XXH3_state_t state;
-    XXH3_128bits_reset(&state);
+    ContentHasher hasher;
     std::array<char, kReadBlockSize> block;
-    std::int64_t size = 0;
     for (;;) {
         Yield(); // a large file takes a while to read, as to copy
         const Transfer read = fs.Read(file, block.data(), block.size());
@@ -56,17 +74,15 @@ ContentRead ReadContent(const std::string& path, Content& content, std::span<uns
         if (read.bytes == 0) {
             break;
         }
-        XXH3_128bits_update(&state, block.data(), read.bytes);
+        hasher.Add(block.data(), read.bytes);
         const std::size_t kept = std::min(read.bytes, start.size() - done.starts);
         std::copy_n(block.data(), kept, start.data() + done.starts);
         done.starts += kept;
-        size += static_cast<std::int64_t>(read.bytes);
     }
     if (done.error = guard.Close(); done.error != 0) {
         return done;
     }
-    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
-    content = {size, hash.high64, hash.low64};
+    content = hasher.Done();
     return done;
 }
 

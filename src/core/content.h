@@ -5,6 +5,7 @@
 // in place may set back.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -17,6 +18,22 @@ struct Content {
     std::uint64_t high = 0;
     std::uint64_t low = 0;
     bool operator==(const Content&) const = default;
+};
+
+// What bytes handed over in pieces hold: a copy learns what it wrote as it writes it.
+class ContentHasher {
+public:
+    ContentHasher();
+    ~ContentHasher();
+    ContentHasher(const ContentHasher&) = delete;
+    ContentHasher& operator=(const ContentHasher&) = delete;
+    void Add(const void* bytes, std::size_t count);
+    Content Done() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+    std::int64_t size_ = 0;
 };
 
 // Reads the file in blocks, yielding to the window before each: 0 with what it holds, or the

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <span>
 #include <utility>
@@ -39,8 +40,9 @@ int CreateTemporaryBeside(FileSystem& fs, const std::string& target, std::string
     return error;
 }
 
-// Moves every byte of `in` to `out`, a yield before each block; 0 or the error number.
-int CopyBlocks(FileSystem& fs, FileHandle in, FileHandle out) {
+// Moves every byte of `in` to `out`, a yield before each block, each written block to `hasher`
+// when there is one; 0 or the error number.
+int CopyBlocks(FileSystem& fs, FileHandle in, FileHandle out, ContentHasher* hasher) {
     std::array<char, kCopyBlockSize> block;
     for (;;) {
         Yield();
@@ -57,6 +59,9 @@ int CopyBlocks(FileSystem& fs, FileHandle in, FileHandle out) {
         }
         if (written.bytes < read.bytes) {
             return kDiskFullError; // a write cut short without a reason of its own
+        }
+        if (hasher != nullptr) {
+            hasher->Add(block.data(), read.bytes);
         }
     }
 }
@@ -84,8 +89,10 @@ int WritePatch(FileSystem& fs, FileHandle out, const Patch& patch) {
                               : (written.bytes < patch.bytes.size() ? kDiskFullError : 0);
 }
 
+// `written`, without a patch only: what the copy wrote, once it returns 0.
 int CopyPatched(const std::string& source, const std::string& target, unsigned attributes,
-                CopyPlacement placement, const Patch* patch, CopyState& copying) {
+                CopyPlacement placement, const Patch* patch, CopyState& copying,
+                Content* written = nullptr) {
     FileSystem& fs = Fs();
     FileHandle in = kNoFile;
     const int openError = fs.Open(source, OpenMode::Read, in);
@@ -101,7 +108,11 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
     if (const int error = CreateTemporaryBeside(fs, target, temporary, out); error != 0) {
         return error;
     }
-    int error = CopyBlocks(fs, in, out);
+    std::optional<ContentHasher> hasher;
+    if (written != nullptr && patch == nullptr) {
+        hasher.emplace();
+    }
+    int error = CopyBlocks(fs, in, out, hasher ? &*hasher : nullptr);
     if (error == 0 && patch != nullptr) {
         error = WritePatch(fs, out, *patch);
     }
@@ -138,17 +149,23 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
         if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
             folders.push_back(folder);
         }
-        return 0;
+    } else if (error = WhileYielding([&fs, &folder] { return fs.SyncFolder(folder); });
+               error != 0) {
+        return error;
     }
-    return WhileYielding([&fs, &folder] { return fs.SyncFolder(folder); });
+    if (hasher) {
+        *written = hasher->Done();
+    }
+    return 0;
 }
 
 // As CopyWholeFile, with the copy patched before it is put in place.
 int CopyWholeFilePatched(const std::string& source, const std::string& target,
-                         CopyPlacement placement, const Patch* patch, const CopyState& copying) {
+                         CopyPlacement placement, const Patch* patch, const CopyState& copying,
+                         Content* written = nullptr) {
     CopyState own = copying; // the caller's flag stays as it was
     own.CopyErrorFlag = false;
-    int error = CopyPatched(source, target, 0, placement, patch, own);
+    int error = CopyPatched(source, target, 0, placement, patch, own, written);
     if (error == 0 && own.CopyErrorFlag) {
         FileHandle file = kNoFile;
         error = Fs().Open(source, OpenMode::Read, file);
@@ -168,8 +185,8 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
 }
 
 int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement,
-                  const CopyState& copying) {
-    return CopyWholeFilePatched(source, target, placement, nullptr, copying);
+                  const CopyState& copying, Content* written) {
+    return CopyWholeFilePatched(source, target, placement, nullptr, copying, written);
 }
 
 int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #pragma once
 // The one routine through which the program copies a file.
+#include "content.h"
 #include "program_state.h"
 
 #include <cstddef>
@@ -33,8 +34,9 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
 
 // As CopyFileBlocks, but a source that cannot be opened is an error too (its number), and
 // the caller's CopyErrorFlag stays as it was: for the program's own copies, not the user's.
+// With `written`, a copy that returns 0 gives there what it wrote, hashed on the way.
 int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement,
-                  const CopyState& copying);
+                  const CopyState& copying, Content* written = nullptr);
 // The same, with `bytes` written over the copy at `offset` before it is put in place: a file
 // that has other names is changed without writing into what they show.
 int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,

@@ -141,7 +141,21 @@ bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content&
     return SyncFolder(folder_) == 0;
 }
 
+void UndoRecording::Wrote(UndoPlace place, const std::string& name, const Content& content) {
+    Forget(place, name);
+    written_.push_back({place, name, content});
+}
+
+void UndoRecording::Forget(UndoPlace place, std::string_view name) {
+    std::erase_if(written_, [&](const Written& written) {
+        return written.place == place && EqualsIgnoringAsciiCase(written.name, name);
+    });
+}
+
 bool UndoRecording::BeforeNewWrites(const std::vector<NewWrite>& writes) {
+    for (const auto& write : writes) {
+        Forget(write.place, write.name);
+    }
     if (refused_) {
         return false;
     }
@@ -177,6 +191,7 @@ bool UndoRecording::BeforeNewWrites(const std::vector<NewWrite>& writes) {
 
 bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                                 const std::string& source) {
+    Forget(place, name);
     if (refused_) {
         return false;
     }
@@ -273,6 +288,7 @@ UndoRecording::MoveAway(UndoPlace place, const std::string& name,
 }
 
 UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string& name) {
+    Forget(place, name);
     if (refused_) {
         return Deletion::Stopped;
     }
@@ -335,6 +351,10 @@ std::optional<UndoEntry> UndoRecording::RenumberEntry(const std::string& name,
 
 std::vector<bool> UndoRecording::BeforeRenumbers(const std::vector<Renaming>& renamings) {
     std::vector<bool> recorded(renamings.size(), false);
+    for (const auto& renaming : renamings) {
+        Forget(UndoPlace::ArchiveFolder, renaming.name);
+        Forget(UndoPlace::ArchiveFolder, renaming.newName);
+    }
     if (refused_ || renamings.empty()) {
         return recorded;
     }
@@ -383,8 +403,17 @@ void UndoRecording::Finish() {
         DropRecordFolder(program_, folder_, notices_); // nothing changed: the previous record stays
         return;
     }
-    // What each file holds as the command left it: the undo takes back only that.
+    // What each file holds as the command left it: the undo takes back only that. What a copy
+    // wrote is known without a read.
     for (auto& entry : entries_) {
+        const auto written = std::find_if(written_.begin(), written_.end(), [&](const auto& w) {
+            return w.place == entry.place && w.name == entry.name;
+        });
+        if (written != written_.end()) {
+            entry.proven = true;
+            entry.left = written->content;
+            continue;
+        }
         Yield();
         const std::string path = FolderOf(program_, entry.place) + entry.name;
         if (!ExactlyThere(path)) {

@@ -249,11 +249,13 @@ bool TForm1::archiveSave(core::UndoRecording& recording, const SaveToArchive& sa
         return false;
     }
     // A source that cannot be opened is a failure with its cause too.
-    if (const int error =
-            core::CopyWholeFile(source, target, core::CopyPlacement::ReplaceEveryCase, Program);
+    core::Content written;
+    if (const int error = core::CopyWholeFile(source, target, core::CopyPlacement::ReplaceEveryCase,
+                                              Program, &written);
         error != 0) {
         return fail(CauseOf(error));
     }
+    recording.Wrote(core::UndoPlace::ArchiveFolder, fileName, written);
     return true;
 }
 

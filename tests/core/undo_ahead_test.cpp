@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // New files recorded ahead of their writes: the undo takes back what the command wrote, and
 // only that, also when another hand took a name between the record and the write.
+#include "core/content.h"
 #include "core/copier.h"
 #include "core/program_state.h"
 #include "core/text.h"
@@ -76,6 +77,48 @@ TEST(UndoAhead, TheUndoTakesBackWhatWasWrittenAndNothingElse) {
     EXPECT_EQ(folded(),
               (std::map<std::string, std::string>{{"pont.008", "d'une autre main"},
                                                   {"tour.009", "d'une autre main aussi"}}));
+}
+
+// What the copy wrote is what the record notes, hashed on the way, not what the file holds when
+// the command ends: bytes another hand wrote in between are never the undo's to remove. A copy
+// that gives no hash is read at the end.
+TEST(UndoAhead, TheRecordNotesWhatTheCopyWroteNotWhatCameAfter) {
+    TempFolder game;
+    std::filesystem::create_directory(game.path() / "Archives");
+    ProgramState program;
+    program.ProgramFolder = game.text();
+    program.ArchiveFolder = game.text() + "Archives" + (game.text().back());
+    game.write("savegame.0", SavegameBytes("Ville", 7, "ville"));
+    game.write("savegame.1", SavegameBytes("Pont", 8, "pont"));
+    {
+        UndoRecording recording(program, UndoCommand::Archiving);
+        const auto write = [&](const std::string& name, const std::string& source, bool hashed) {
+            ASSERT_TRUE(recording.BeforeWrite(UndoPlace::ArchiveFolder, name, UndoPlace::GameFolder,
+                                              source));
+            Content written{-1, 0, 0};
+            ASSERT_EQ(CopyWholeFile(program.ProgramFolder + source, program.ArchiveFolder + name,
+                                    CopyPlacement::ReplaceEveryCase, program,
+                                    hashed ? &written : nullptr),
+                      0);
+            if (hashed) {
+                EXPECT_EQ(written, ContentOf(program.ArchiveFolder + name));
+                recording.Wrote(UndoPlace::ArchiveFolder, name, written);
+            }
+        };
+        write("Ville.007", "savegame.0", true);
+        write("Pont.008", "savegame.1", true);
+        write("Tour.009", "savegame.1", false);
+        game.write("Archives/Pont.008", "d'une autre main");
+        recording.Finish();
+        ASSERT_TRUE(recording.TakeNotices().empty());
+    }
+    const UndoTakenBack done = TakeBack(program);
+    ASSERT_EQ(done.leftAlone.size(), 1u);
+    EXPECT_EQ(done.leftAlone[0].name, "Pont.008");
+    EXPECT_EQ(done.leftAlone[0].reason, UndoLeftAlone::Reason::Changed);
+    EXPECT_EQ(done.removed, 2);
+    EXPECT_EQ(NamesIn(game.path() / "Archives"), (std::set<std::string>{"Pont.008"}));
+    EXPECT_EQ(Contents(game.path() / "Archives" / "Pont.008"), "d'une autre main");
 }
 
 } // namespace

@@ -230,7 +230,7 @@ bool ShelterOnlyCopies(const ProgramState& program, const std::string& folder,
 } // namespace
 
 bool RemoveRecordFolder(const ProgramState& program, const std::string& folder,
-                        UndoNotices& notices) {
+                        UndoNotices& notices, bool synced) {
     FileSystem& fs = Fs();
     if (fs.KindOf(folder) != EntryKind::Folder) {
         return false; // never through a link
@@ -250,16 +250,24 @@ bool RemoveRecordFolder(const ProgramState& program, const std::string& folder,
         return false;
     }
     for (const auto& name : fs.ListFiles(folder).names) {
-        DeleteWhileYielding(Inside(folder, name),
-                            program); // a kept copy may be the last of a large file
+        // A kept copy may be the last of a large file; the record's own texts are small.
+        if (name.starts_with(kKeptPrefix)) {
+            DeleteWhileYielding(Inside(folder, name), program);
+        } else {
+            fs.Delete(Inside(folder, name));
+        }
     }
     // Each sync waits as long as the disk needs, several frames after a large command: the
     // window keeps turning meanwhile.
-    WhileYielding([&] { return SyncFolder(folder); });
+    if (synced) {
+        WhileYielding([&] { return SyncFolder(folder); });
+    }
     if (fs.DeleteFolder(folder) != 0) {
         return false;
     }
-    WhileYielding([&] { return SyncFolderOf(folder); });
+    if (synced) {
+        WhileYielding([&] { return SyncFolderOf(folder); });
+    }
     return true;
 }
 
@@ -340,9 +348,10 @@ bool ExactlyThere(const std::string& path) {
     return kind != EntryKind::None && kind != EntryKind::Folder;
 }
 
-void DropRecordFolder(const ProgramState& program, const std::string& folder,
-                      UndoNotices& notices) {
-    if (!RemoveRecordFolder(program, folder, notices) && Fs().KindOf(folder) != EntryKind::None) {
+void DropRecordFolder(const ProgramState& program, const std::string& folder, UndoNotices& notices,
+                      bool synced) {
+    if (!RemoveRecordFolder(program, folder, notices, synced) &&
+        Fs().KindOf(folder) != EntryKind::None) {
         SetAside(program, folder, UndoNotice::Why::NotEmptied, notices);
     }
 }
@@ -382,7 +391,9 @@ bool TakePlace(const ProgramState& program, UndoNotices& notices) {
         SyncFolderOf(current) != 0) {
         return false;
     }
-    DropRecordFolder(program, previous, notices);
+    // The new record is in place on the disk: a previous one that a power cut brings back is
+    // dropped at the next start, so its removal waits for no sync.
+    DropRecordFolder(program, previous, notices, false);
     return true;
 }
 

@@ -42,9 +42,11 @@ RecordRead ReadRecordFile(const ProgramState& program, const std::string& path,
                           UndoRecordText& record);
 
 // Removes a record folder with every copy in it; false when anything stays. The only copies of
-// old bytes it kept are sheltered first, and noticed.
+// old bytes it kept are sheltered first, and noticed. Without `synced`, the removal is left to
+// the disk's own time: for a folder that the next start removes again should a power cut bring
+// it back.
 bool RemoveRecordFolder(const ProgramState& program, const std::string& folder,
-                        UndoNotices& notices);
+                        UndoNotices& notices, bool synced = true);
 
 // Renames `path` (a folder, a link, anything) aside within the archive folder, never deleting
 // anything, and notices it once with `why`; false when it could not be moved.
@@ -61,7 +63,8 @@ std::optional<std::string> SetAsideFile(const ProgramState& program, const std::
                                         const std::string& name, bool leave = false);
 
 // Removes the record folder, or sets it aside when something in it stays.
-void DropRecordFolder(const ProgramState& program, const std::string& folder, UndoNotices& notices);
+void DropRecordFolder(const ProgramState& program, const std::string& folder, UndoNotices& notices,
+                      bool synced = true);
 
 // Whether an ordinary file or a link has exactly this name: a case twin is another file.
 bool ExactlyThere(const std::string& path);

@@ -3,6 +3,8 @@
 // was synced. Everything else is as it was when the watch began.
 #include "core/copier.h"
 #include "core/program_state.h"
+#include "core/undo.h"
+#include "core/undo_store.h"
 #include "fs_faults.h"
 
 #include "disk_contents.h"
@@ -360,5 +362,68 @@ TEST_F(PowerCutTest, ARunOfCopiesIsOnTheDiskOnceItsFolderIsSynced) {
         const Tree tree = TreeOf(dir.path());
         EXPECT_TRUE(tree == old || tree == oneCopied || tree == copied);
         EXPECT_EQ(tree == copied, error == 0 && !copying.CopyErrorFlag);
+    }
+}
+
+// The record before the last goes without waiting on the disk: a cut that brings it back leaves
+// it to the next start, which removes it. Whatever the cut, the start offers the undo of one of
+// the two commands, and that undo takes back its own archive alone.
+TEST_F(PowerCutTest, AnEarlierRecordACutBringsBackGoesAtTheNextStart) {
+    ProgramState program;
+    program.ProgramFolder = root;
+    program.ArchiveFolder = root + "Archives" + root.back();
+    const auto run = [&](std::optional<std::size_t> cutAfter) {
+        Lay();
+        dir.write("savegame.1", "suite");
+        const auto archive = [&](UndoCommand command, const std::string& name,
+                                 const std::string& source) {
+            UndoRecording recording(program, command);
+            Content written;
+            if (recording.BeforeWrite(UndoPlace::ArchiveFolder, name, UndoPlace::GameFolder,
+                                      source) &&
+                CopyWholeFile(root + source, program.ArchiveFolder + name,
+                              CopyPlacement::ReplaceEveryCase, program, &written) == 0) {
+                recording.Wrote(UndoPlace::ArchiveFolder, name, written);
+            }
+        };
+        archive(UndoCommand::Archiving, "Partie.001", "savegame.0");
+        FaultyFileSystem fs;
+        fs.WatchForPowerCut({root});
+        if (cutAfter) {
+            fs.CutAfter(*cutAfter);
+        }
+        {
+            ScopedFileSystem installed(fs);
+            archive(UndoCommand::AutomaticArchiving, "Suite.002", "savegame.1");
+        }
+        fs.ApplyPowerCut();
+        return fs.Calls().size();
+    };
+    const Tree first =
+        With(Laid(), {{"savegame.1", "suite"}, {"Archives/Partie.001", "partie"}}, {});
+    const std::size_t calls = run(std::nullopt);
+    for (std::size_t cut = 0; cut <= calls; ++cut) {
+        SCOPED_TRACE(cut);
+        run(cut);
+        CompleteUndoRecord(program);
+        EXPECT_FALSE(std::filesystem::exists(RecordFolder(program, kOldSuffix)));
+        const auto offered = RecordedCommand(program);
+        ASSERT_TRUE(offered);
+        Tree before = *offered == UndoCommand::AutomaticArchiving
+                          ? first
+                          : With(first, {}, {"Archives/Partie.001"});
+        // A record a cut ended before it was finished proves nothing of what is there now: the
+        // undo then leaves the archive as it is, and says so.
+        const UndoTakenBack done = TakeBack(program);
+        for (const auto& left : done.leftAlone) {
+            EXPECT_EQ(left.name, "Suite.002");
+            EXPECT_EQ(left.reason, UndoLeftAlone::Reason::Unproven);
+            before["Archives/Suite.002"] = "suite";
+        }
+        Tree tree = TreeOf(dir.path());
+        std::erase_if(tree, [](const auto& file) {
+            return file.first.starts_with("Archives/" + std::string(kUndoFolderName));
+        });
+        EXPECT_TRUE(tree == before);
     }
 }

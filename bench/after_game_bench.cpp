@@ -3,8 +3,9 @@
 // from the end of the game to the notice shown (the table read again, the archives written with
 // their undo record, the archive list and the savegames' archived state rebuilt), against the
 // copier alone making the same fifteen archives, in turns and compared by their fastest
-// repetitions, and against the archiving command for the same savegames; then the longest
-// stillness of the window meanwhile.
+// repetitions, and against the archiving command for the same savegames; beside them, the same
+// copies made together as that archiving makes them, to show what it adds to its copies; then
+// the longest stillness of the window meanwhile.
 #include "core/copier.h"
 #include "core/names.h"
 #include "mainwindow/tform1.h"
@@ -20,6 +21,7 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -167,6 +169,34 @@ BENCHMARK(CopierAloneForTheSameFiles)
     ->Iterations(3)
     ->Repetitions(9);
 
+// The copies as the archiving after a game makes them, together with one wait on the disk and
+// one sync of their folder: what that archiving adds to its own copies.
+void CopiesMadeTogetherForTheSameFiles(benchmark::State& state) {
+    core::CopyState copying;
+    for (auto _ : state) {
+        state.PauseTiming();
+        RemoveArchives(gameFolder);
+        std::vector<core::RunCopy> copies;
+        for (int slot = 0; slot < kSavegames; ++slot) {
+            copies.push_back({gameFolder + core::SavegameFileName(slot),
+                              gameFolder + "Archives/" + ArchiveNameOf(slot)});
+        }
+        state.ResumeTiming();
+        core::FolderSyncs syncs(copying);
+        core::CopyWholeFiles(copies, core::CopyPlacement::ReplaceEveryCase, copying,
+                             [](std::size_t) { return true; });
+        if (syncs.Sync() != 0 || !std::all_of(copies.begin(), copies.end(),
+                                              [](const auto& copy) { return copy.placed; })) {
+            state.SkipWithError("the copies failed");
+        }
+    }
+}
+BENCHMARK(CopiesMadeTogetherForTheSameFiles)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3)
+    ->Repetitions(9);
+
 void ReportStillness() {
     keldrun::TForm1& form = windows->form1;
     std::vector<double> runs;
@@ -207,7 +237,8 @@ int main(int argc, char** argv) {
         argc, argv,
         {{"ArchivingAfterTheGame", "CopierAloneForTheSameFiles", 1.2},
          // The archiving after a game costs what the archiving command costs, and no more.
-         {"ArchivingAfterTheGame", "ArchivingTheMarkedSavegames", 1.1}});
+         {"ArchivingAfterTheGame", "ArchivingTheMarkedSavegames", 1.1},
+         {"ArchivingAfterTheGame", "CopiesMadeTogetherForTheSameFiles", std::nullopt}});
     ReportStillness();
     windows.reset();
     std::filesystem::remove_all(gameFolder);

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace bench {
 struct Ratio {
     std::string measured;
     std::string baseline;
-    double goal; // the largest ratio that meets the goal
+    std::optional<double> goal; // the largest ratio that meets the goal; none: for the reader
 };
 
 class TimeRecorder final : public benchmark::ConsoleReporter {
@@ -43,9 +44,13 @@ public:
 
 // One line per ratio, with its goal: "ratio A / B: 1.234 (goal: at most 1.20) met".
 inline void PrintRatio(const std::string& measured, const std::string& baseline, double value,
-                       double goal) {
+                       std::optional<double> goal) {
+    if (!goal) {
+        std::printf("ratio %s / %s: %.3f (no goal)\n", measured.c_str(), baseline.c_str(), value);
+        return;
+    }
     std::printf("ratio %s / %s: %.3f (goal: at most %.2f) %s\n", measured.c_str(), baseline.c_str(),
-                value, goal, value <= goal ? "met" : "NOT MET");
+                value, *goal, value <= *goal ? "met" : "NOT MET");
 }
 
 inline int RunAndPrintRatios(int argc, char** argv, const std::vector<Ratio>& ratios) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <random>
 #include <span>
@@ -89,10 +90,26 @@ int WritePatch(FileSystem& fs, FileHandle out, const Patch& patch) {
                               : (written.bytes < patch.bytes.size() ? kDiskFullError : 0);
 }
 
-// `written`, without a patch only: what the copy wrote, once it returns 0.
-int CopyPatched(const std::string& source, const std::string& target, unsigned attributes,
-                CopyPlacement placement, const Patch* patch, CopyState& copying,
-                Content* written = nullptr) {
+// A copy written beside its target, open, neither on the disk nor in place yet.
+struct Beside {
+    std::string temporary;
+    FileHandle out = kNoFile;
+    std::optional<ContentHasher> hasher; // what it wrote, when asked for
+};
+
+// Closes the copy beside and deletes it: its target stays as it was.
+void Discard(Beside& beside, const CopyState& copying) {
+    if (beside.out != kNoFile) {
+        Fs().Close(std::exchange(beside.out, kNoFile));
+        DeleteWhileYielding(beside.temporary, copying);
+    }
+}
+
+// Writes the copy of `source`, patched, beside `target`: 0 with the copy open in `beside`, or
+// the error number, nothing left beside. A source that cannot be opened sets CopyErrorFlag and
+// gives 0 with nothing open.
+int WriteBeside(const std::string& source, const std::string& target, const Patch* patch,
+                bool hashed, CopyState& copying, Beside& beside) {
     FileSystem& fs = Fs();
     FileHandle in = kNoFile;
     const int openError = fs.Open(source, OpenMode::Read, in);
@@ -102,42 +119,50 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
         copying.CopyErrorFlag = true;
         return 0;
     }
-
-    std::string temporary;
-    FileHandle out = kNoFile;
-    if (const int error = CreateTemporaryBeside(fs, target, temporary, out); error != 0) {
+    if (const int error = CreateTemporaryBeside(fs, target, beside.temporary, beside.out);
+        error != 0) {
+        beside.out = kNoFile;
         return error;
     }
-    std::optional<ContentHasher> hasher;
-    if (written != nullptr && patch == nullptr) {
-        hasher.emplace();
+    if (hashed) {
+        beside.hasher.emplace();
     }
-    int error = CopyBlocks(fs, in, out, hasher ? &*hasher : nullptr);
+    int error = CopyBlocks(fs, in, beside.out, beside.hasher ? &*beside.hasher : nullptr);
     if (error == 0 && patch != nullptr) {
-        error = WritePatch(fs, out, *patch);
-    }
-    if (error == 0) {
-        error = FlushWhileYielding(fs, out);
-    }
-    if (const int closeError = fs.Close(out); error == 0) {
-        error = closeError;
+        error = WritePatch(fs, beside.out, *patch);
     }
     inGuard.Close();
+    if (error != 0) {
+        Discard(beside, copying);
+    }
+    return error;
+}
+
+// Once the copy beside is on the disk (`flushed`: 0, or why not), closes it and moves it over
+// its target with the attribute bits `attributes`: 0 or the error number, the copy then deleted
+// and the target as it was. With `written`, what the copy wrote.
+int PlaceBeside(Beside& beside, int flushed, const std::string& target, unsigned attributes,
+                CopyPlacement placement, const CopyState& copying, Content* written) {
+    FileSystem& fs = Fs();
+    int error = flushed;
+    if (const int closeError = fs.Close(std::exchange(beside.out, kNoFile)); error == 0) {
+        error = closeError;
+    }
     if (error == 0) {
         switch (placement) {
         case CopyPlacement::ReplaceEveryCase:
-            error = fs.Replace(temporary, target);
+            error = fs.Replace(beside.temporary, target);
             break;
         case CopyPlacement::ReplaceExactName:
-            error = fs.ReplaceExact(temporary, target);
+            error = fs.ReplaceExact(beside.temporary, target);
             break;
         case CopyPlacement::NewName:
-            error = fs.RenameNoReplace(temporary, target);
+            error = fs.RenameNoReplace(beside.temporary, target);
             break;
         }
     }
     if (error != 0) {
-        DeleteWhileYielding(temporary, copying);
+        DeleteWhileYielding(beside.temporary, copying);
         return error;
     }
     fs.SetAttributes(target, attributes);
@@ -153,10 +178,36 @@ int CopyPatched(const std::string& source, const std::string& target, unsigned a
                error != 0) {
         return error;
     }
-    if (hasher) {
-        *written = hasher->Done();
+    if (written != nullptr && beside.hasher) {
+        *written = beside.hasher->Done();
     }
     return 0;
+}
+
+// `written`, without a patch only: what the copy wrote, once it returns 0.
+int CopyPatched(const std::string& source, const std::string& target, unsigned attributes,
+                CopyPlacement placement, const Patch* patch, CopyState& copying,
+                Content* written = nullptr) {
+    Beside beside;
+    const bool hashed = written != nullptr && patch == nullptr;
+    if (const int error = WriteBeside(source, target, patch, hashed, copying, beside);
+        error != 0 || beside.out == kNoFile) {
+        return error;
+    }
+    const int flushed = FlushWhileYielding(Fs(), beside.out);
+    return PlaceBeside(beside, flushed, target, attributes, placement, copying, written);
+}
+
+// Why a source the copier could not open cannot be copied: its error number when it does not
+// open now either.
+int SourceError(const std::string& source) {
+    FileHandle file = kNoFile;
+    const int error = Fs().Open(source, OpenMode::Read, file);
+    if (error != 0) {
+        return error;
+    }
+    Fs().Close(file);
+    return kInvalidNameError; // it opens now: it could not then
 }
 
 // As CopyWholeFile, with the copy patched before it is put in place.
@@ -165,16 +216,8 @@ int CopyWholeFilePatched(const std::string& source, const std::string& target,
                          Content* written = nullptr) {
     CopyState own = copying; // the caller's flag stays as it was
     own.CopyErrorFlag = false;
-    int error = CopyPatched(source, target, 0, placement, patch, own, written);
-    if (error == 0 && own.CopyErrorFlag) {
-        FileHandle file = kNoFile;
-        error = Fs().Open(source, OpenMode::Read, file);
-        if (error == 0) {
-            Fs().Close(file);
-            error = kInvalidNameError; // it opens now: it could not then
-        }
-    }
-    return error;
+    const int error = CopyPatched(source, target, 0, placement, patch, own, written);
+    return error == 0 && own.CopyErrorFlag ? SourceError(source) : error;
 }
 
 } // namespace
@@ -187,6 +230,45 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
 int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement,
                   const CopyState& copying, Content* written) {
     return CopyWholeFilePatched(source, target, placement, nullptr, copying, written);
+}
+
+void CopyWholeFiles(std::vector<RunCopy>& copies, CopyPlacement placement, const CopyState& copying,
+                    const std::function<bool(std::size_t)>& beforePlacing) {
+    CopyState own = copying; // the caller's flag stays as it was
+    std::vector<Beside> besides(copies.size());
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        own.CopyErrorFlag = false;
+        RunCopy& copy = copies[i];
+        copy.error = WriteBeside(copy.source, copy.target, nullptr, true, own, besides[i]);
+        if (copy.error == 0 && own.CopyErrorFlag) {
+            copy.error = SourceError(copy.source);
+        }
+    }
+    // One wait while the disk takes them all: each one's sync goes faster for the ones before.
+    std::vector<int> flushed(copies.size(), 0);
+    WhileYielding([&besides, &flushed] {
+        for (std::size_t i = 0; i < besides.size(); ++i) {
+            if (besides[i].out != kNoFile) {
+                flushed[i] = Fs().Flush(besides[i].out);
+            }
+        }
+        return 0;
+    });
+    bool stopped = false;
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        if (besides[i].out == kNoFile) {
+            continue;
+        }
+        stopped = stopped || (flushed[i] == 0 && !beforePlacing(i));
+        if (stopped) {
+            Discard(besides[i], own);
+            continue;
+        }
+        RunCopy& copy = copies[i];
+        copy.error =
+            PlaceBeside(besides[i], flushed[i], copy.target, 0, placement, own, &copy.written);
+        copy.placed = copy.error == 0;
+    }
 }
 
 int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,

@@ -120,9 +120,11 @@ QString TForm1::archiveWhatIsNew() {
         }
     }
     startCopies();
-    QStringList archived;
+    // By row: what each savegame became, for the notice to say in the table's order.
+    std::vector<QString> archivedAs(saves.size());
+    std::vector<QString> failedAs(saves.size()); // "savegame.3 non archivée : why"
+    QStringList unsure;                          // archives written but not sure on the disk
     int already = 0;
-    QStringList failures; // "savegame.3 non archivée : why", in row order
     bool stopped = false;
     {
         const core::CopyRun run(Program);
@@ -134,12 +136,13 @@ QString TForm1::archiveWhatIsNew() {
                    core::Fs().IsFile(Program.ProgramFolder + save.name);
         };
         std::vector<bool> held;
+        std::vector<std::string> fileNames;
         std::vector<core::UndoRecording::NewWrite> writes;
         for (const auto& save : saves) {
             held.push_back(!archiveHolding(save).archive.empty());
-            const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
-            if (!held.back() && plainName(save, fileName)) {
-                writes.push_back({core::UndoPlace::ArchiveFolder, fileName,
+            fileNames.push_back(core::MakeArchiveFileName(save.description, save.number));
+            if (!held.back() && plainName(save, fileNames.back())) {
+                writes.push_back({core::UndoPlace::ArchiveFolder, fileNames.back(),
                                   core::UndoPlace::GameFolder, save.name});
             }
         }
@@ -147,8 +150,10 @@ QString TForm1::archiveWhatIsNew() {
         // and their names onto the disk together, with one sync once the last is copied.
         const bool recordedAhead = recording.BeforeNewWrites(writes);
         core::FolderSyncs placing(Program);
-        std::vector<std::pair<std::string, std::string>> placed; // savegame, archive
+        std::vector<std::size_t> placed; // rows
         ShowUndoNotices(recording.TakeNotices());
+        std::vector<core::RunCopy> copies;
+        std::vector<std::size_t> copied; // the row of each copy
         for (std::size_t i = 0; i < saves.size() && recordedAhead; ++i) {
             const SaveToArchive& save = saves[i];
             if (held[i]) {
@@ -156,7 +161,7 @@ QString TForm1::archiveWhatIsNew() {
                 continue;
             }
             const std::string source = Program.ProgramFolder + save.name;
-            const std::string fileName = core::MakeArchiveFileName(save.description, save.number);
+            const std::string& fileName = fileNames[i];
             // Archiving asks before it replaces an archive of that name that holds other bytes:
             // here that archive stays, and the savegame is said to be in none. A name that
             // cannot be an archive's is left to archiving, which says why before it asks.
@@ -166,15 +171,16 @@ QString TForm1::archiveWhatIsNew() {
                     return !core::SameBytes(source, twin);
                 });
                 if (other != twins.end()) {
-                    failures << toolkit::ToQ(save.name) + u" non archivée : une archive « "_s +
-                                    toolkit::ToQ(core::FileNamePart(*other)) +
-                                    u" » existe, avec d'autres octets"_s;
-                    continue;
-                }
-                if (!twins.empty()) {
+                    failedAs[i] = toolkit::ToQ(save.name) + u" non archivée : une archive « "_s +
+                                  toolkit::ToQ(core::FileNamePart(*other)) +
+                                  u" » existe, avec d'autres octets"_s;
+                } else if (!twins.empty()) {
                     ++already; // under a name the archive list did not show yet
-                    continue;
+                } else {
+                    copies.push_back({source, Program.ArchiveFolder + fileName});
+                    copied.push_back(i);
                 }
+                continue;
             }
             const std::size_t failed = copyFailures_.size();
             if (!archiveSave(recording, save)) {
@@ -182,25 +188,67 @@ QString TForm1::archiveWhatIsNew() {
                 break;
             }
             if (copyFailures_.size() == failed) {
-                placed.emplace_back(save.name, fileName);
-                archived << toolkit::ToQ(save.description) + u' ' + toolkit::ToQ(save.number);
+                placed.push_back(i);
             } else {
-                failures << toolkit::ToQ(save.name) + u" non archivée : "_s +
-                                copyFailures_.back().cause;
+                failedAs[i] =
+                    toolkit::ToQ(save.name) + u" non archivée : "_s + copyFailures_.back().cause;
+            }
+        }
+        // The plain ones are copied together: the disk takes their bytes in one wait. Each
+        // takes its archive's place once the record knows what that replaces.
+        if (!stopped && !copies.empty()) {
+            core::CopyWholeFiles(
+                copies, core::CopyPlacement::ReplaceEveryCase, Program, [&](std::size_t k) {
+                    const std::size_t i = copied[k];
+                    const bool recorded =
+                        recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileNames[i],
+                                              core::UndoPlace::GameFolder, saves[i].name);
+                    ShowUndoNotices(recording.TakeNotices());
+                    return recorded;
+                });
+            for (std::size_t k = 0; k < copies.size(); ++k) {
+                const std::size_t i = copied[k];
+                if (copies[k].placed) {
+                    recording.Wrote(core::UndoPlace::ArchiveFolder, fileNames[i],
+                                    copies[k].written);
+                    placed.push_back(i);
+                } else if (copies[k].error != 0) {
+                    failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : "_s +
+                                  CauseOf(copies[k].error);
+                } else {
+                    stopped = true; // the undo record said why
+                }
             }
         }
         stopped = stopped || !recordedAhead; // the undo record said why
+        std::sort(placed.begin(), placed.end());
         if (const int error = placing.Sync(); error != 0) {
             // Their bytes are in place, but a power cut may still take the names back.
-            archived.clear();
-            for (const auto& [name, archive] : placed) {
-                failures << toolkit::ToQ(name) + u" : son archive « "_s + toolkit::ToQ(archive) +
-                                u" » est écrite mais n'est pas sûre sur le disque ("_s +
-                                CauseOf(error) + u')';
+            for (const std::size_t i : placed) {
+                unsure << toolkit::ToQ(saves[i].name) + u" : son archive « "_s +
+                              toolkit::ToQ(fileNames[i]) +
+                              u" » est écrite mais n'est pas sûre sur le disque ("_s +
+                              CauseOf(error) + u')';
+            }
+        } else {
+            for (const std::size_t i : placed) {
+                archivedAs[i] =
+                    toolkit::ToQ(saves[i].description) + u' ' + toolkit::ToQ(saves[i].number);
             }
         }
         finishRecording(recording);
     }
+    QStringList archived;
+    QStringList failures;
+    for (std::size_t i = 0; i < saves.size(); ++i) {
+        if (!archivedAs[i].isEmpty()) {
+            archived << archivedAs[i];
+        }
+        if (!failedAs[i].isEmpty()) {
+            failures << failedAs[i];
+        }
+    }
+    failures << unsure;
     if (stopped) {
         failures << u"l'archivage s'est arrêté avant la fin"_s;
     }

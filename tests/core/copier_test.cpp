@@ -1,4 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
+#include "core/content.h"
 #include "core/copier.h"
 #include "core/hooks.h"
 #include "core/program_state.h"
@@ -225,6 +226,82 @@ TEST_F(CopierTest, AFailedFolderSyncIsReportedWithTheNewBytesInPlace) {
     ASSERT_FALSE(fs.Calls().empty());
     EXPECT_EQ(fs.Calls().back().operation, FsOperation::SyncFolder);
     EXPECT_EQ(fs.Calls().back().path, dir.text());
+}
+
+// Copies made together: a failure of one, at any step, is its own, its target left as it was;
+// a no before one leaves it and the ones after untried; nothing else stays beside the targets.
+TEST_F(CopierTest, CopiesMadeTogetherFailAndStopOneByOne) {
+    std::filesystem::create_directory(dir.path() / "parties");
+    const std::string from = dir.text() + "parties" + dir.text().back();
+    const std::vector<std::string> targets = {"Ville.007", "Pont.008", "Tour.009"};
+    const auto bytesOf = [](std::size_t i) { return Bytes(20000 + i); }; // three writes each
+    // The copies asked about before they take their target's place: the ones whose bytes are
+    // on the disk, up to the first no.
+    using Asked = std::vector<std::size_t>;
+    struct Case {
+        const char* label;
+        std::optional<Fault> fault; // on the second copy
+        int error;
+        Asked asked;
+        std::size_t refused = 3; // the copy whose placing is refused
+    };
+    const Case cases[] = {
+        {"all copied", std::nullopt, 0, {0, 1, 2}},
+        {"source missing", std::nullopt, kNotFound, {0, 2}},
+        {"read error", Fault::Error(FsOperation::Read, from + "savegame.1", EIO), EIO, {0, 2}},
+        {"write error",
+         Fault{FsOperation::Write, dir.text(), ENOSPC, std::nullopt, 3, 1},
+         ENOSPC,
+         {0, 2}},
+        {"flush", Fault{FsOperation::Flush, dir.text(), EIO, std::nullopt, 1, 1}, EIO, {0, 2}},
+        {"close", Fault{FsOperation::Close, dir.text(), EIO, std::nullopt, 1, 1}, EIO, {0, 1, 2}},
+        {"move",
+         Fault{FsOperation::Replace, dir.text(), EXDEV, std::nullopt, 1, 1},
+         EXDEV,
+         {0, 1, 2}},
+        {"placing refused", std::nullopt, 0, {0, 1}, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        std::vector<RunCopy> copies;
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            dir.write("parties/savegame." + std::to_string(i), bytesOf(i));
+            dir.write(targets[i], "ancien");
+            copies.push_back({from + "savegame." + std::to_string(i), dir.text() + targets[i]});
+        }
+        if (c.error == kNotFound) {
+            std::filesystem::remove(dir.path() / "parties" / "savegame.1");
+        }
+        FaultyFileSystem fs;
+        if (c.fault) {
+            fs.Inject(*c.fault);
+        }
+        std::vector<std::size_t> asked;
+        {
+            ScopedFileSystem installed(fs);
+            CopyWholeFiles(copies, CopyPlacement::ReplaceEveryCase, copying, [&](std::size_t i) {
+                asked.push_back(i);
+                return i != c.refused;
+            });
+        }
+        for (std::size_t i = 0; i < targets.size(); ++i) {
+            SCOPED_TRACE(targets[i]);
+            const bool failed = i == 1 && c.error != 0;
+            const bool untried = i >= c.refused;
+            EXPECT_EQ(copies[i].error, failed ? c.error : 0);
+            EXPECT_EQ(copies[i].placed, !failed && !untried);
+            if (copies[i].placed) {
+                EXPECT_TRUE(Contents(targets[i]) == bytesOf(i));
+                EXPECT_EQ(copies[i].written, ContentOf(dir.text() + targets[i]));
+            } else {
+                EXPECT_EQ(Contents(targets[i]), "ancien");
+            }
+        }
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(Names(), (std::set<std::string>{"parties", "Pont.008", "Tour.009", "Ville.007"}));
+        EXPECT_FALSE(copying.CopyErrorFlag);
+        ExpectAllClosed(fs);
+    }
 }
 
 TEST_F(CopierTest, ContentsCompareByteForByte) {

@@ -91,8 +91,24 @@ protected:
         return tree;
     }
 
+    // Two savegames beside the laid folders: of a block and a few bytes, and of two blocks.
+    void LayTwoSavegames() {
+        Lay();
+        dir.write("savegame.4", ville);
+        dir.write("savegame.5", pont);
+    }
+    // Follows the folders for a power cut, which comes after `cutAfter` calls when given.
+    void Watch(FaultyFileSystem& fs, std::optional<std::size_t> cutAfter) {
+        fs.WatchForPowerCut({root});
+        if (cutAfter) {
+            fs.CutAfter(*cutAfter);
+        }
+    }
+
     TempFolder dir;
     const std::string root = dir.text();
+    const std::string ville = std::string(kCopyBlockSize + 5, 'v');
+    const std::string pont = std::string(2 * kCopyBlockSize, 'p');
 };
 
 } // namespace
@@ -286,10 +302,7 @@ TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
         Lay();
         dir.write("savegame.4", bytes);
         FaultyFileSystem fs;
-        fs.WatchForPowerCut({root});
-        if (cutAfter) {
-            fs.CutAfter(*cutAfter);
-        }
+        Watch(fs, cutAfter);
         ScopedFileSystem installed(fs);
         const int error = CopyFileBlocks(root + "savegame.4", root + "Ville.007", 0, copying);
         fs.ApplyPowerCut();
@@ -315,19 +328,12 @@ TEST_F(PowerCutTest, TheCopyIsOldOrNewAndOnceDoneNew) {
 // not on the disk until the run syncs the folder: a cut before that may take every new name
 // back, and once the run's sync said so, none.
 TEST_F(PowerCutTest, ARunOfCopiesIsOnTheDiskOnceItsFolderIsSynced) {
-    const std::string ville(kCopyBlockSize + 5, 'v');
-    const std::string pont(2 * kCopyBlockSize, 'p');
     CopyState copying;
     const auto run = [&](std::optional<std::size_t> cutAfter, bool sync) {
         copying = {};
-        Lay();
-        dir.write("savegame.4", ville);
-        dir.write("savegame.5", pont);
+        LayTwoSavegames();
         FaultyFileSystem fs;
-        fs.WatchForPowerCut({root});
-        if (cutAfter) {
-            fs.CutAfter(*cutAfter);
-        }
+        Watch(fs, cutAfter);
         ScopedFileSystem installed(fs);
         int error = 0;
         {
@@ -388,10 +394,7 @@ TEST_F(PowerCutTest, AnEarlierRecordACutBringsBackGoesAtTheNextStart) {
         };
         archive(UndoCommand::Archiving, "Partie.001", "savegame.0");
         FaultyFileSystem fs;
-        fs.WatchForPowerCut({root});
-        if (cutAfter) {
-            fs.CutAfter(*cutAfter);
-        }
+        Watch(fs, cutAfter);
         {
             ScopedFileSystem installed(fs);
             archive(UndoCommand::AutomaticArchiving, "Suite.002", "savegame.1");
@@ -425,5 +428,53 @@ TEST_F(PowerCutTest, AnEarlierRecordACutBringsBackGoesAtTheNextStart) {
             return file.first.starts_with("Archives/" + std::string(kUndoFolderName));
         });
         EXPECT_TRUE(tree == before);
+    }
+}
+
+// Copies made together are each old or new whatever the cut, never a part of their bytes: each
+// takes its target's place only once on the disk. Once every one is placed and the run's sync
+// said so, all are new.
+TEST_F(PowerCutTest, CopiesMadeTogetherAreEachOldOrNew) {
+    const auto run = [&](std::optional<std::size_t> cutAfter) {
+        LayTwoSavegames();
+        FaultyFileSystem fs;
+        Watch(fs, cutAfter);
+        ScopedFileSystem installed(fs);
+        CopyState copying;
+        std::vector<RunCopy> copies = {{root + "savegame.4", root + "Ville.007"},
+                                       {root + "savegame.5", root + "Pont.008"}};
+        bool done = false;
+        {
+            FolderSyncs syncs(copying);
+            CopyWholeFiles(copies, CopyPlacement::ReplaceEveryCase, copying,
+                           [](std::size_t) { return true; });
+            done = syncs.Sync() == 0 && copies[0].placed && copies[1].placed;
+        }
+        fs.ApplyPowerCut();
+        return std::pair(done, fs.Calls().size());
+    };
+    const Tree old = With(Laid(), {{"savegame.4", ville}, {"savegame.5", pont}}, {});
+    const Tree copied = With(old, {{"Ville.007", ville}, {"Pont.008", pont}}, {});
+    const auto clean = run(std::nullopt);
+    ASSERT_TRUE(clean.first);
+    EXPECT_TRUE(TreeOf(dir.path()) == copied);
+    for (std::size_t cut = 0; cut <= clean.second; ++cut) {
+        SCOPED_TRACE(cut);
+        const bool done = run(cut).first;
+        Tree tree = TreeOf(dir.path());
+        // Copies the cut left beside their targets are the next start's to remove.
+        std::erase_if(tree, [](const auto& file) { return IsCopierTemporary(file.first); });
+        const auto at = [](const Tree& t, const char* name) {
+            const auto file = t.find(name);
+            return file == t.end() ? std::optional<std::string>() : file->second;
+        };
+        for (const char* name : {"Ville.007", "Pont.008"}) { // replaced, and new
+            EXPECT_TRUE(at(tree, name) == at(old, name) || at(tree, name) == at(copied, name))
+                << name;
+        }
+        for (const auto& file : tree) {
+            EXPECT_EQ(copied.count(file.first), 1u) << file.first; // nothing else
+        }
+        EXPECT_TRUE(!done || tree == copied);
     }
 }

@@ -100,14 +100,17 @@ bool UndoRecording::Begin(const std::string& name, std::string_view lines) {
     }
     FileSystem& fs = Fs();
     const std::string folder = RecordFolder(program_, kNewSuffix);
-    if (fs.CreateFolder(folder) != 0 || WhileYielding([&] { return SyncFolderOf(folder); }) != 0) {
+    if (fs.CreateFolder(folder) != 0) {
         return Refuse(name);
     }
     folder_ = folder;
+    // The journal's bytes, its name and its folder's name go to the disk in one wait: the
+    // first sync puts most of it there, and the command waits for all three before it starts.
     if (fs.CreateNew(Inside(folder_, kJournalName), journal_) != 0 ||
         WhileYielding([this, lines] {
-            const int error = WriteThrough(journal_, HeadingLine(command_).append(lines));
-            return error != 0 ? error : SyncFolder(folder_);
+            int error = WriteThrough(journal_, HeadingLine(command_).append(lines));
+            error = error != 0 ? error : SyncFolder(folder_);
+            return error != 0 ? error : SyncFolderOf(folder_);
         }) != 0) {
         return Refuse(name);
     }

@@ -184,7 +184,7 @@ void CopiesMadeTogetherForTheSameFiles(benchmark::State& state) {
         state.ResumeTiming();
         core::FolderSyncs syncs(copying);
         core::CopyWholeFiles(copies, core::CopyPlacement::ReplaceEveryCase, copying,
-                             [](std::size_t) { return true; });
+                             [](std::size_t) { return core::Placing::Place; });
         if (syncs.Sync() != 0 || !std::all_of(copies.begin(), copies.end(),
                                               [](const auto& copy) { return copy.placed; })) {
             state.SkipWithError("the copies failed");

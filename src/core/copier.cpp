@@ -233,7 +233,7 @@ int CopyWholeFile(const std::string& source, const std::string& target, CopyPlac
 }
 
 void CopyWholeFiles(std::vector<RunCopy>& copies, CopyPlacement placement, const CopyState& copying,
-                    const std::function<bool(std::size_t)>& beforePlacing) {
+                    const std::function<Placing(std::size_t)>& beforePlacing) {
     CopyState own = copying; // the caller's flag stays as it was
     std::vector<Beside> besides(copies.size());
     for (std::size_t i = 0; i < copies.size(); ++i) {
@@ -259,8 +259,10 @@ void CopyWholeFiles(std::vector<RunCopy>& copies, CopyPlacement placement, const
         if (besides[i].out == kNoFile) {
             continue;
         }
-        stopped = stopped || (flushed[i] == 0 && !beforePlacing(i));
-        if (stopped) {
+        const Placing placing =
+            stopped ? Placing::Stop : (flushed[i] == 0 ? beforePlacing(i) : Placing::Place);
+        stopped = placing == Placing::Stop;
+        if (placing != Placing::Place) {
             Discard(besides[i], own);
             continue;
         }

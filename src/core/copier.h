@@ -39,7 +39,8 @@ int CopyFileBlocks(const std::string& source, const std::string& target, unsigne
 int CopyWholeFile(const std::string& source, const std::string& target, CopyPlacement placement,
                   const CopyState& copying, Content* written = nullptr);
 // One copy of a run that CopyWholeFiles makes together: once the run is over, whether it took
-// its target's place, else 0 (not tried) or the error number of its failure, and what it wrote.
+// its target's place, else 0 (left or not tried) or the error number of its failure, and what
+// it wrote.
 struct RunCopy {
     std::string source;
     std::string target;
@@ -49,11 +50,12 @@ struct RunCopy {
 };
 // Copies files as CopyWholeFile does, but together, for a few files: each copy is written beside
 // its target, then all are put on the disk in one wait, which the disk ends sooner than one wait
-// each, then each in turn takes its target's place once `beforePlacing` (its index) says yes.
-// A no leaves that copy and the ones after it untried, their copies deleted; a failed copy is
-// never asked about.
+// each, then each in turn takes its target's place as `beforePlacing` (its index) says: placed,
+// left (its copy deleted, the target as it is), or the run stopped there (that copy and the
+// ones after it left untried). A failed copy is never asked about.
+enum class Placing { Place, Leave, Stop };
 void CopyWholeFiles(std::vector<RunCopy>& copies, CopyPlacement placement, const CopyState& copying,
-                    const std::function<bool(std::size_t)>& beforePlacing);
+                    const std::function<Placing(std::size_t)>& beforePlacing);
 // The same, with `bytes` written over the copy at `offset` before it is put in place: a file
 // that has other names is changed without writing into what they show.
 int CopyWholeFileWith(const std::string& source, const std::string& target, std::int64_t offset,

@@ -152,59 +152,56 @@ QString TForm1::archiveWhatIsNew() {
         core::FolderSyncs placing(Program);
         std::vector<std::size_t> placed; // rows
         ShowUndoNotices(recording.TakeNotices());
+        // Archiving asks before it replaces an archive of that name that holds other bytes:
+        // here that archive stays, and the savegame is said to be in none. False when there is
+        // none of that name, in any case.
+        const auto archivedElsewhere = [&](std::size_t i) {
+            const std::string source = Program.ProgramFolder + saves[i].name;
+            const auto twins = core::Fs().CaseVariants(Program.ArchiveFolder + fileNames[i]);
+            const auto other = std::find_if(twins.begin(), twins.end(), [&](const auto& twin) {
+                return !core::SameBytes(source, twin);
+            });
+            if (other != twins.end()) {
+                failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : une archive « "_s +
+                              toolkit::ToQ(core::FileNamePart(*other)) +
+                              u" » existe, avec d'autres octets"_s;
+            } else if (!twins.empty()) {
+                ++already; // under a name the archive list did not show yet
+            }
+            return !twins.empty();
+        };
         std::vector<core::RunCopy> copies;
         std::vector<std::size_t> copied; // the row of each copy
+        std::vector<std::size_t> others; // rows whose name cannot be an archive's
         for (std::size_t i = 0; i < saves.size() && recordedAhead; ++i) {
-            const SaveToArchive& save = saves[i];
             if (held[i]) {
                 ++already;
-                continue;
-            }
-            const std::string source = Program.ProgramFolder + save.name;
-            const std::string& fileName = fileNames[i];
-            // Archiving asks before it replaces an archive of that name that holds other bytes:
-            // here that archive stays, and the savegame is said to be in none. A name that
-            // cannot be an archive's is left to archiving, which says why before it asks.
-            if (plainName(save, fileName)) {
-                const auto twins = core::Fs().CaseVariants(Program.ArchiveFolder + fileName);
-                const auto other = std::find_if(twins.begin(), twins.end(), [&](const auto& twin) {
-                    return !core::SameBytes(source, twin);
-                });
-                if (other != twins.end()) {
-                    failedAs[i] = toolkit::ToQ(save.name) + u" non archivée : une archive « "_s +
-                                  toolkit::ToQ(core::FileNamePart(*other)) +
-                                  u" » existe, avec d'autres octets"_s;
-                } else if (!twins.empty()) {
-                    ++already; // under a name the archive list did not show yet
-                } else {
-                    copies.push_back({source, Program.ArchiveFolder + fileName});
-                    copied.push_back(i);
-                }
-                continue;
-            }
-            const std::size_t failed = copyFailures_.size();
-            if (!archiveSave(recording, save)) {
-                stopped = true; // the undo record said why
-                break;
-            }
-            if (copyFailures_.size() == failed) {
-                placed.push_back(i);
-            } else {
-                failedAs[i] =
-                    toolkit::ToQ(save.name) + u" non archivée : "_s + copyFailures_.back().cause;
+            } else if (!plainName(saves[i], fileNames[i])) {
+                others.push_back(i);
+            } else if (!archivedElsewhere(i)) {
+                copies.push_back(
+                    {Program.ProgramFolder + saves[i].name, Program.ArchiveFolder + fileNames[i]});
+                copied.push_back(i);
             }
         }
         // The plain ones are copied together: the disk takes their bytes in one wait. Each
-        // takes its archive's place once the record knows what that replaces.
-        if (!stopped && !copies.empty()) {
+        // takes its archive's place once the record knows what that replaces, and only if no
+        // archive of its name came meanwhile: one made by the run for a savegame of the same
+        // scene and number, or by another hand.
+        if (!copies.empty()) {
+            std::vector<bool> left(copies.size(), false);
             core::CopyWholeFiles(
                 copies, core::CopyPlacement::ReplaceEveryCase, Program, [&](std::size_t k) {
                     const std::size_t i = copied[k];
+                    if (archivedElsewhere(i)) {
+                        left[k] = true;
+                        return core::Placing::Leave;
+                    }
                     const bool recorded =
                         recording.BeforeWrite(core::UndoPlace::ArchiveFolder, fileNames[i],
                                               core::UndoPlace::GameFolder, saves[i].name);
                     ShowUndoNotices(recording.TakeNotices());
-                    return recorded;
+                    return recorded ? core::Placing::Place : core::Placing::Stop;
                 });
             for (std::size_t k = 0; k < copies.size(); ++k) {
                 const std::size_t i = copied[k];
@@ -215,9 +212,24 @@ QString TForm1::archiveWhatIsNew() {
                 } else if (copies[k].error != 0) {
                     failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : "_s +
                                   CauseOf(copies[k].error);
-                } else {
+                } else if (!left[k]) {
                     stopped = true; // the undo record said why
                 }
+            }
+        }
+        // A name that cannot be an archive's is left to archiving, which says why.
+        for (std::size_t i : others) {
+            if (stopped) {
+                break;
+            }
+            const std::size_t failed = copyFailures_.size();
+            if (!archiveSave(recording, saves[i])) {
+                stopped = true; // the undo record said why
+            } else if (copyFailures_.size() == failed) {
+                placed.push_back(i);
+            } else {
+                failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : "_s +
+                              copyFailures_.back().cause;
             }
         }
         stopped = stopped || !recordedAhead; // the undo record said why

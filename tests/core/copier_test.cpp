@@ -229,21 +229,23 @@ TEST_F(CopierTest, AFailedFolderSyncIsReportedWithTheNewBytesInPlace) {
 }
 
 // Copies made together: a failure of one, at any step, is its own, its target left as it was;
-// a no before one leaves it and the ones after untried; nothing else stays beside the targets.
+// one left before its placing is that one alone, a stop leaves it and the ones after untried;
+// nothing else stays beside the targets.
 TEST_F(CopierTest, CopiesMadeTogetherFailAndStopOneByOne) {
     std::filesystem::create_directory(dir.path() / "parties");
     const std::string from = dir.text() + "parties" + dir.text().back();
     const std::vector<std::string> targets = {"Ville.007", "Pont.008", "Tour.009"};
     const auto bytesOf = [](std::size_t i) { return Bytes(20000 + i); }; // three writes each
     // The copies asked about before they take their target's place: the ones whose bytes are
-    // on the disk, up to the first no.
+    // on the disk, up to a stop.
     using Asked = std::vector<std::size_t>;
     struct Case {
         const char* label;
         std::optional<Fault> fault; // on the second copy
         int error;
         Asked asked;
-        std::size_t refused = 3; // the copy whose placing is refused
+        std::size_t stop = 3;  // the copy the run stops at
+        std::size_t leave = 3; // the copy left
     };
     const Case cases[] = {
         {"all copied", std::nullopt, 0, {0, 1, 2}},
@@ -259,7 +261,8 @@ TEST_F(CopierTest, CopiesMadeTogetherFailAndStopOneByOne) {
          Fault{FsOperation::Replace, dir.text(), EXDEV, std::nullopt, 1, 1},
          EXDEV,
          {0, 1, 2}},
-        {"placing refused", std::nullopt, 0, {0, 1}, 1},
+        {"stopped", std::nullopt, 0, {0, 1}, 1},
+        {"one left", std::nullopt, 0, {0, 1, 2}, 3, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.label);
@@ -281,13 +284,14 @@ TEST_F(CopierTest, CopiesMadeTogetherFailAndStopOneByOne) {
             ScopedFileSystem installed(fs);
             CopyWholeFiles(copies, CopyPlacement::ReplaceEveryCase, copying, [&](std::size_t i) {
                 asked.push_back(i);
-                return i != c.refused;
+                return i == c.stop ? Placing::Stop
+                                   : (i == c.leave ? Placing::Leave : Placing::Place);
             });
         }
         for (std::size_t i = 0; i < targets.size(); ++i) {
             SCOPED_TRACE(targets[i]);
             const bool failed = i == 1 && c.error != 0;
-            const bool untried = i >= c.refused;
+            const bool untried = i >= c.stop || i == c.leave;
             EXPECT_EQ(copies[i].error, failed ? c.error : 0);
             EXPECT_EQ(copies[i].placed, !failed && !untried);
             if (copies[i].placed) {

@@ -447,7 +447,7 @@ TEST_F(PowerCutTest, CopiesMadeTogetherAreEachOldOrNew) {
         {
             FolderSyncs syncs(copying);
             CopyWholeFiles(copies, CopyPlacement::ReplaceEveryCase, copying,
-                           [](std::size_t) { return true; });
+                           [](std::size_t) { return Placing::Place; });
             done = syncs.Sync() == 0 && copies[0].placed && copies[1].placed;
         }
         fs.ApplyPowerCut();

@@ -136,12 +136,15 @@ private Q_SLOTS:
         game_->write("ville", ville);
         game_->write("moulin", SavegameBytes("Moulin", 5, "nouvelle"));
         game_->write("crypte", SavegameBytes("Crypte", 6, "crypte"));
+        game_->write("pont bis", SavegameBytes("Pont", 8, "un autre pont"));
         // Two new savegames, one rewritten in place, one whose archive name is taken, and one
         // too short to have a header; and one from before that does not read now. One more it
-        // archives itself, where the archive list does not show it yet.
+        // archives itself, where the archive list does not show it yet. Two more of the scene
+        // and number of a new one: its archive holds the first, the second is in none.
         standIn("keldrun4.exe", "cp pont savegame.1\ncat ville >savegame.2\n"
                                 "cp moulin savegame.3\nprintf 0123456789 >savegame.4\n"
-                                "cp crypte savegame.6\ncp crypte Archives/Crypte.006\n");
+                                "cp crypte savegame.6\ncp crypte Archives/Crypte.006\n"
+                                "cp pont savegame.7\ncp 'pont bis' savegame.8\n");
         open();
         QVERIFY(!form().ArchiverAuto1->isChecked()); // off until the player turns it on
         QCOMPARE(form().ArchiverAuto1->text(), u"Archiver au&tomatiquement après chaque partie"_s);
@@ -163,10 +166,11 @@ private Q_SLOTS:
                  SavegameBytes("Moulin", 5, "ancienne"));
         QCOMPARE(form().LabelNotice->text(),
                  u"Après la partie : 2 sauvegardes archivées (Pont 008, Ville 012), "
-                 u"2 déjà archivées ; savegame.3 non archivée : une archive « Moulin.005 » existe, "
+                 u"3 déjà archivées ; savegame.3 non archivée : une archive « Moulin.005 » existe, "
                  u"avec d'autres octets ; savegame.4 non archivée : plus court que l'en-tête "
                  u"d'une sauvegarde (10 octets sur 77) ; savegame.5 non archivée : erreur de "
-                 u"lecture ou d'écriture du disque"_s);
+                 u"lecture ou d'écriture du disque ; savegame.8 non archivée : une archive "
+                 u"« Pont.008 » existe, avec d'autres octets"_s);
         // The archive list shows the new archives, never the settings.
         QCOMPARE(Entries(form()), (std::vector<std::string>{"003 Tour", "005 Moulin", "006 Crypte",
                                                             "008 Pont", "011 Ville", "012 Ville"}));

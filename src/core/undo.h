@@ -93,9 +93,10 @@ public:
         std::string source;
     };
     bool BeforeNewWrites(const std::vector<NewWrite>& writes);
-    // After the copy a BeforeWrite recorded: what it wrote, hashed on the way, which Finish
-    // then notes without reading the file again. Should another hand rewrite the file before
-    // the command ends, the undo finds it changed and leaves it.
+    // After the copy a BeforeWrite recorded: what it wrote, hashed on the way, which the record
+    // notes as what that write left, without reading the file again. Should another hand
+    // rewrite the file before the command ends, the undo finds it changed and leaves it; should
+    // the command write it again, the undo takes the second write back, then the first.
     void Wrote(UndoPlace place, const std::string& name, const Content& content);
     // Deletes `name`: into the trash of its disk where there is one for it, else into the
     // set-aside folder, else after keeping its bytes in the record. Stopped when the record
@@ -127,8 +128,6 @@ private:
     // Starts the record, its first entries (`lines`) on the disk with its heading.
     bool Begin(const std::string& name, std::string_view lines = {});
     bool Append(UndoEntry entry, const std::string& name);
-    // A change about to be made to `name` ends what Wrote said of it.
-    void Forget(UndoPlace place, std::string_view name);
     std::optional<UndoEntry> RenumberEntry(const std::string& name, const std::string& newName);
     bool Refuse(const std::string& name);
     bool KeepOld(const std::string& path, std::string& copy, Content& content);
@@ -144,12 +143,6 @@ private:
     std::vector<UndoEntry> entries_;
     // Indexes in entries_ of the new files recorded ahead, not written yet.
     std::vector<std::size_t> ahead_;
-    struct Written {
-        UndoPlace place;
-        std::string name;
-        Content content;
-    };
-    std::vector<Written> written_;
     UndoNotices notices_;
     int kept_ = 0;
     bool refused_ = false;

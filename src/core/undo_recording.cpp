@@ -145,20 +145,17 @@ bool UndoRecording::KeepOld(const std::string& path, std::string& copy, Content&
 }
 
 void UndoRecording::Wrote(UndoPlace place, const std::string& name, const Content& content) {
-    Forget(place, name);
-    written_.push_back({place, name, content});
-}
-
-void UndoRecording::Forget(UndoPlace place, std::string_view name) {
-    std::erase_if(written_, [&](const Written& written) {
-        return written.place == place && EqualsIgnoringAsciiCase(written.name, name);
+    // The write's own entry: the last one of that name.
+    const auto entry = std::find_if(entries_.rbegin(), entries_.rend(), [&](const UndoEntry& e) {
+        return e.kind == UndoEntry::Kind::Write && e.place == place && e.name == name;
     });
+    if (entry != entries_.rend()) {
+        entry->proven = true;
+        entry->left = content;
+    }
 }
 
 bool UndoRecording::BeforeNewWrites(const std::vector<NewWrite>& writes) {
-    for (const auto& write : writes) {
-        Forget(write.place, write.name);
-    }
     if (refused_) {
         return false;
     }
@@ -194,7 +191,6 @@ bool UndoRecording::BeforeNewWrites(const std::vector<NewWrite>& writes) {
 
 bool UndoRecording::BeforeWrite(UndoPlace place, const std::string& name, UndoPlace sourcePlace,
                                 const std::string& source) {
-    Forget(place, name);
     if (refused_) {
         return false;
     }
@@ -291,7 +287,6 @@ UndoRecording::MoveAway(UndoPlace place, const std::string& name,
 }
 
 UndoRecording::Deletion UndoRecording::Delete(UndoPlace place, const std::string& name) {
-    Forget(place, name);
     if (refused_) {
         return Deletion::Stopped;
     }
@@ -354,10 +349,6 @@ std::optional<UndoEntry> UndoRecording::RenumberEntry(const std::string& name,
 
 std::vector<bool> UndoRecording::BeforeRenumbers(const std::vector<Renaming>& renamings) {
     std::vector<bool> recorded(renamings.size(), false);
-    for (const auto& renaming : renamings) {
-        Forget(UndoPlace::ArchiveFolder, renaming.name);
-        Forget(UndoPlace::ArchiveFolder, renaming.newName);
-    }
     if (refused_ || renamings.empty()) {
         return recorded;
     }
@@ -407,14 +398,9 @@ void UndoRecording::Finish() {
         return;
     }
     // What each file holds as the command left it: the undo takes back only that. What a copy
-    // wrote is known without a read.
+    // wrote is known already (Wrote).
     for (auto& entry : entries_) {
-        const auto written = std::find_if(written_.begin(), written_.end(), [&](const auto& w) {
-            return w.place == entry.place && w.name == entry.name;
-        });
-        if (written != written_.end()) {
-            entry.proven = true;
-            entry.left = written->content;
+        if (entry.proven) {
             continue;
         }
         Yield();

@@ -121,4 +121,57 @@ TEST(UndoAhead, TheRecordNotesWhatTheCopyWroteNotWhatCameAfter) {
     EXPECT_EQ(Contents(game.path() / "Archives" / "Pont.008"), "d'une autre main");
 }
 
+// A name the command writes twice comes back as it was before the first write: each write's
+// record notes what that write left, and the undo takes the writes back newest first. Bytes
+// another hand wrote between them come back, and stay.
+TEST(UndoAhead, ANameWrittenTwiceComesBackAsBeforeTheFirstWrite) {
+    struct Case {
+        const char* label;
+        const char* second; // the name of the second write
+        bool between;       // another hand writes between the two
+    };
+    for (const Case c :
+         {Case{"the same name", "Ville.007", false}, Case{"another case of it", "VILLE.007", false},
+          Case{"another hand between", "Ville.007", true}}) {
+        SCOPED_TRACE(c.label);
+        TempFolder game;
+        std::filesystem::create_directory(game.path() / "Archives");
+        ProgramState program;
+        program.ProgramFolder = game.text();
+        program.ArchiveFolder = game.text() + "Archives" + (game.text().back());
+        game.write("savegame.0", SavegameBytes("Ville", 7, "ville"));
+        game.write("savegame.1", SavegameBytes("Ville", 7, "une autre ville"));
+        {
+            UndoRecording recording(program, UndoCommand::Archiving);
+            const auto write = [&](const std::string& name, const std::string& source) {
+                ASSERT_TRUE(recording.BeforeWrite(UndoPlace::ArchiveFolder, name,
+                                                  UndoPlace::GameFolder, source));
+                Content written;
+                ASSERT_EQ(CopyWholeFile(program.ProgramFolder + source,
+                                        program.ArchiveFolder + name,
+                                        CopyPlacement::ReplaceEveryCase, program, &written),
+                          0);
+                recording.Wrote(UndoPlace::ArchiveFolder, name, written);
+            };
+            write("Ville.007", "savegame.0");
+            if (c.between) {
+                game.write("Archives/Ville.007", "d'une autre main");
+            }
+            write(c.second, "savegame.1");
+            recording.Finish();
+            ASSERT_TRUE(recording.TakeNotices().empty());
+        }
+        const UndoTakenBack done = TakeBack(program);
+        if (c.between) {
+            ASSERT_EQ(done.leftAlone.size(), 1u);
+            EXPECT_EQ(done.leftAlone[0].reason, UndoLeftAlone::Reason::Changed);
+            EXPECT_EQ(NamesIn(game.path() / "Archives"), (std::set<std::string>{"Ville.007"}));
+            EXPECT_EQ(Contents(game.path() / "Archives" / "Ville.007"), "d'une autre main");
+        } else {
+            EXPECT_TRUE(done.leftAlone.empty());
+            EXPECT_EQ(NamesIn(game.path() / "Archives"), std::set<std::string>{});
+        }
+    }
+}
+
 } // namespace

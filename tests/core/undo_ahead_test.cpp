@@ -21,12 +21,18 @@ using namespace core;
 
 namespace {
 
-TEST(UndoAhead, TheUndoTakesBackWhatWasWrittenAndNothingElse) {
-    TempFolder game;
+// The program's folders in `game`, its archive folder made.
+ProgramState ProgramIn(const TempFolder& game) {
     std::filesystem::create_directory(game.path() / "Archives");
     ProgramState program;
     program.ProgramFolder = game.text();
     program.ArchiveFolder = game.text() + "Archives" + (game.text().back());
+    return program;
+}
+
+TEST(UndoAhead, TheUndoTakesBackWhatWasWrittenAndNothingElse) {
+    TempFolder game;
+    ProgramState program = ProgramIn(game);
     const std::string ville = SavegameBytes("Ville", 7, "ville");
     const std::string pont = SavegameBytes("Pont", 8, "pont");
     game.write("savegame.0", ville);
@@ -84,10 +90,7 @@ TEST(UndoAhead, TheUndoTakesBackWhatWasWrittenAndNothingElse) {
 // that gives no hash is read at the end.
 TEST(UndoAhead, TheRecordNotesWhatTheCopyWroteNotWhatCameAfter) {
     TempFolder game;
-    std::filesystem::create_directory(game.path() / "Archives");
-    ProgramState program;
-    program.ProgramFolder = game.text();
-    program.ArchiveFolder = game.text() + "Archives" + (game.text().back());
+    ProgramState program = ProgramIn(game);
     game.write("savegame.0", SavegameBytes("Ville", 7, "ville"));
     game.write("savegame.1", SavegameBytes("Pont", 8, "pont"));
     {
@@ -135,10 +138,7 @@ TEST(UndoAhead, ANameWrittenTwiceComesBackAsBeforeTheFirstWrite) {
           Case{"another hand between", "Ville.007", true}}) {
         SCOPED_TRACE(c.label);
         TempFolder game;
-        std::filesystem::create_directory(game.path() / "Archives");
-        ProgramState program;
-        program.ProgramFolder = game.text();
-        program.ArchiveFolder = game.text() + "Archives" + (game.text().back());
+        ProgramState program = ProgramIn(game);
         game.write("savegame.0", SavegameBytes("Ville", 7, "ville"));
         game.write("savegame.1", SavegameBytes("Ville", 7, "une autre ville"));
         {

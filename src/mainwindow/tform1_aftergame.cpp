@@ -152,19 +152,21 @@ QString TForm1::archiveWhatIsNew() {
         core::FolderSyncs placing(Program);
         std::vector<std::size_t> placed; // rows
         ShowUndoNotices(recording.TakeNotices());
-        // Archiving asks before it replaces an archive of that name that holds other bytes:
-        // here that archive stays, and the savegame is said to be in none. False when there is
-        // none of that name, in any case.
-        const auto archivedElsewhere = [&](std::size_t i) {
+        const auto notArchived = [&](std::size_t i, const QString& why) {
+            failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : "_s + why;
+        };
+        // Whether an archive of the savegame's archive name stands, in any case. Archiving asks
+        // before it replaces one that holds other bytes: here it stays, and the savegame is said
+        // to be in none. One that holds its bytes counts as archived already.
+        const auto nameTaken = [&](std::size_t i) {
             const std::string source = Program.ProgramFolder + saves[i].name;
             const auto twins = core::Fs().CaseVariants(Program.ArchiveFolder + fileNames[i]);
             const auto other = std::find_if(twins.begin(), twins.end(), [&](const auto& twin) {
                 return !core::SameBytes(source, twin);
             });
             if (other != twins.end()) {
-                failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : une archive « "_s +
-                              toolkit::ToQ(core::FileNamePart(*other)) +
-                              u" » existe, avec d'autres octets"_s;
+                notArchived(i, u"une archive « "_s + toolkit::ToQ(core::FileNamePart(*other)) +
+                                   u" » existe, avec d'autres octets"_s);
             } else if (!twins.empty()) {
                 ++already; // under a name the archive list did not show yet
             }
@@ -178,7 +180,7 @@ QString TForm1::archiveWhatIsNew() {
                 ++already;
             } else if (!plainName(saves[i], fileNames[i])) {
                 others.push_back(i);
-            } else if (!archivedElsewhere(i)) {
+            } else if (!nameTaken(i)) {
                 copies.push_back(
                     {Program.ProgramFolder + saves[i].name, Program.ArchiveFolder + fileNames[i]});
                 copied.push_back(i);
@@ -193,7 +195,7 @@ QString TForm1::archiveWhatIsNew() {
             core::CopyWholeFiles(
                 copies, core::CopyPlacement::ReplaceEveryCase, Program, [&](std::size_t k) {
                     const std::size_t i = copied[k];
-                    if (archivedElsewhere(i)) {
+                    if (nameTaken(i)) {
                         left[k] = true;
                         return core::Placing::Leave;
                     }
@@ -210,8 +212,7 @@ QString TForm1::archiveWhatIsNew() {
                                     copies[k].written);
                     placed.push_back(i);
                 } else if (copies[k].error != 0) {
-                    failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : "_s +
-                                  CauseOf(copies[k].error);
+                    notArchived(i, CauseOf(copies[k].error));
                 } else if (!left[k]) {
                     stopped = true; // the undo record said why
                 }
@@ -228,8 +229,7 @@ QString TForm1::archiveWhatIsNew() {
             } else if (copyFailures_.size() == failed) {
                 placed.push_back(i);
             } else {
-                failedAs[i] = toolkit::ToQ(saves[i].name) + u" non archivée : "_s +
-                              copyFailures_.back().cause;
+                notArchived(i, copyFailures_.back().cause);
             }
         }
         stopped = stopped || !recordedAhead; // the undo record said why
